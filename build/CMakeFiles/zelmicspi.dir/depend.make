@@ -1,0 +1,2 @@
+# Empty dependencies file for zelmicspi.
+# This may be replaced when dependencies are built.

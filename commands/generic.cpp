@@ -1,0 +1,88 @@
+// Generic command access: any command code, read, written or invoked. Each
+// call judges the reply by its own rule.
+#include <algorithm>
+#include <cstring>
+
+#include "commands/commands.h"
+#include "trace/trace.h"
+#include "zelmicspi.h"
+
+namespace zelmic::commands {
+
+namespace {
+constexpr std::uint32_t status_word_size = 4;
+constexpr std::uint32_t write_reply_capacity = 32;
+constexpr std::uint32_t call_method_reply_capacity = 1024;
+constexpr std::uint32_t call_method_reply_size = 8;
+
+std::uint32_t request_length(const Buffer &request) { return static_cast<std::uint32_t>(request.size()); }
+} // namespace
+
+std::int32_t simple_read(std::uint32_t handle, std::uint32_t command, std::uint8_t *buffer, std::uint32_t bufferSize,
+                         std::uint32_t *received)
+{
+    const Buffer request = build_request(command, false, nullptr, 0);
+    // received is handed over as the caller left it; no test of the reply.
+    return locked_exchange(handle, request.data(), request_length(request), buffer, bufferSize, received);
+}
+
+std::int32_t simple_write(std::uint32_t handle, std::uint32_t command, const std::uint8_t *data,
+                          std::uint32_t length)
+{
+    const Buffer request = build_request(command, true, data, length);
+    Buffer reply = Buffer::zeroed(write_reply_capacity);
+    std::uint32_t received = 0;
+    const std::int32_t result = locked_exchange(handle, request.data(), request_length(request), reply.data(),
+                                                write_reply_capacity, &received);
+    // The length test comes first: an exchange that failed before any reply
+    // arrived is reported as a missing status word too.
+    if (received < status_word_size)
+        return ZELMICSPI_ERR_LENGTH;
+    if (std::int32_t status = read_status_word(reply.data()); status != 0)
+        return status;
+    return result;
+}
+
+std::int32_t simple_read_write(std::uint32_t handle, std::uint32_t command, std::uint32_t writeFlag,
+                               const std::uint8_t *txData, std::uint32_t txLength, std::uint8_t *rxBuffer,
+                               std::uint32_t rxSize, std::uint32_t *received)
+{
+    const Buffer request = build_request(command, writeFlag != 0, txData, txLength);
+    // Zero-filled, like the payload when no data is given: after an exchange
+    // that failed while the caller's count still held an old value, what is
+    // copied out or read as a status word is zeros, never stale heap bytes.
+    const std::uint32_t capacity = rxSize > 0 ? rxSize : status_word_size;
+    Buffer reply = Buffer::zeroed(capacity);
+    const std::int32_t result =
+        locked_exchange(handle, request.data(), request_length(request), reply.data(), capacity, received);
+    if (rxSize > 0) {
+        const std::uint32_t count = std::min(*received, rxSize);
+        if (count > 0)
+            std::memcpy(rxBuffer, reply.data(), count);
+        return result;
+    }
+    if (*received < status_word_size)
+        return ZELMICSPI_ERR_LENGTH;
+    if (std::int32_t status = read_status_word(reply.data()); status != 0)
+        return status;
+    return result;
+}
+
+std::int32_t call_method(std::uint32_t handle, std::int32_t *result, std::uint32_t command,
+                         const std::uint8_t *data, std::uint32_t length)
+{
+    trace::log("*** CallMethod");
+    const Buffer request = build_request(command, false, data, length);
+    Buffer reply = Buffer::uninitialised(call_method_reply_capacity);
+    std::uint32_t received = 0;
+    const std::int32_t exchanged = locked_exchange(handle, request.data(), request_length(request), reply.data(),
+                                                   call_method_reply_capacity, &received);
+    if (exchanged != ZELMICSPI_OK)
+        return exchanged;
+    if (received != call_method_reply_size)
+        return ZELMICSPI_ERR_LENGTH;
+    *result = read_status_word(reply.data());
+    return ZELMICSPI_OK;
+}
+
+} // namespace zelmic::commands

@@ -1,0 +1,56 @@
+// Typed setting calls: fixed command codes for the box serial number, the
+// NO2 addition, the O2 reference and the box list.
+#include <algorithm>
+#include <cstring>
+
+#include "commands/commands.h"
+#include "trace/trace.h"
+#include "zelmicspi.h"
+
+namespace zelmic::commands {
+
+std::int32_t get_value(std::uint32_t handle, const char *traceLine, std::uint32_t command, std::uint8_t *value,
+                       std::uint32_t size)
+{
+    trace::log(traceLine);
+    const Buffer request = build_request(command, false, nullptr, 0);
+    std::uint32_t received = 0;
+    // The reply goes straight into the caller's buffer; on USB a longer
+    // reply is cut to size and so accepted.
+    const std::int32_t result =
+        locked_exchange(handle, request.data(), static_cast<std::uint32_t>(request.size()), value, size, &received);
+    if (result != ZELMICSPI_OK)
+        return result;
+    return received == size ? ZELMICSPI_OK : ZELMICSPI_ERR_LENGTH;
+}
+
+std::int32_t set_record(std::uint32_t handle, const char *traceLine, std::uint32_t command,
+                        const std::uint8_t (&record)[7])
+{
+    trace::log(traceLine);
+    return simple_write(handle, command, record, sizeof record);
+}
+
+std::int32_t get_box_list(std::uint32_t handle, std::uint8_t *leading, std::uint8_t *list, std::uint32_t capacity)
+{
+    // 2n + 1 in 32 bits, as the instrument's protocol counts it.
+    const std::uint32_t reply_size = 2 * capacity + 1;
+    Buffer reply = Buffer::zeroed(reply_size);
+    trace::log("III GET QUENVO_LIST_BOX");
+    std::uint32_t received = 0;
+    const std::int32_t result =
+        simple_read_write(handle, ZELMICSPI_CMD_LIST_BOX, 0, nullptr, 0, reply.data(), reply_size, &received);
+    if (result != ZELMICSPI_OK)
+        return result;
+    if (received == 0)
+        return ZELMICSPI_ERR_EMPTY;
+    // A transport that claims more bytes than it was given room for is not
+    // believed beyond the reply buffer.
+    const std::uint32_t count = std::min(received, reply_size);
+    *leading = reply.data()[0];
+    if (count > 1)
+        std::memcpy(list, reply.data() + 1, count - 1);
+    return ZELMICSPI_OK;
+}
+
+} // namespace zelmic::commands

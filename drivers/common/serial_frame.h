@@ -1,0 +1,59 @@
+// The serial line's frame, both directions: 0x22, the data length as 4 bytes
+// little-endian, the data, then a CRC-16/CCITT-FALSE over the length and data
+// bytes, 2 bytes little-endian. Shared by the serial transport and the
+// instrument simulator.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace quenvo::serial_frame {
+
+constexpr std::uint8_t lead_byte = 0x22;
+constexpr std::size_t header_size = 5; // lead byte and length
+constexpr std::size_t crc_size = 2;
+
+// CRC-16/CCITT-FALSE: polynomial 0x1021, initial 0xFFFF, not reflected, no final xor.
+std::uint16_t crc16(const std::uint8_t *data, std::size_t length, std::uint16_t crc = 0xFFFF) noexcept;
+
+// The whole frame for data.
+std::vector<std::uint8_t> encode(const std::uint8_t *data, std::uint32_t length);
+
+// Incremental decoder: feed bytes as they arrive; bytes before a lead byte
+// are skipped. Data beyond `keep` bytes is counted and checked but not kept,
+// so a reply longer than the reader's capacity is read whole and cut.
+class Decoder {
+public:
+    enum class State { need_more, complete, bad_crc };
+
+    explicit Decoder(std::size_t keep = SIZE_MAX) : keep_(keep) {}
+
+    // Consume bytes from data; returns how many were used. Stops after the
+    // frame's last byte, so left-over bytes belong to whatever follows.
+    std::size_t feed(const std::uint8_t *data, std::size_t length);
+
+    State state() const noexcept { return state_; }
+    // The frame's announced data length (valid once the header is in).
+    std::uint32_t length() const noexcept { return length_; }
+    // The kept data bytes: min(length, keep).
+    const std::vector<std::uint8_t> &data() const noexcept { return data_; }
+    // Bytes skipped while hunting for the lead byte.
+    std::size_t skipped() const noexcept { return skipped_; }
+
+private:
+    std::size_t keep_;
+    State state_ = State::need_more;
+    bool have_lead_ = false;
+    std::uint8_t header_[4] = {};
+    std::size_t header_got_ = 0;
+    std::uint32_t length_ = 0;
+    std::uint32_t data_got_ = 0;
+    std::uint8_t crc_bytes_[2] = {};
+    std::size_t crc_got_ = 0;
+    std::uint16_t crc_ = 0xFFFF;
+    std::size_t skipped_ = 0;
+    std::vector<std::uint8_t> data_;
+};
+
+} // namespace quenvo::serial_frame

@@ -1,0 +1,54 @@
+/*
+ * quenvoUSB - the USB transport: a byte pipe to the instrument, as a
+ * USB-serial chip presents it (a tty on POSIX, a COM port on Windows).
+ *
+ * Handles are USB device ids, the lowest free id from 0 to 32. Every call is
+ * safe from several threads; open and close of different handles may race
+ * with each other, but a handle must not be closed while another thread is
+ * using it.
+ */
+#ifndef QUENVOUSB_H
+#define QUENVOUSB_H
+
+#include "quenvo.h"
+
+#define QUENVOUSB_MAX_HANDLE 32u
+#define QUENVOUSB_DEFAULT_TIMEOUT_MS 1000u
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+ * Open a device (a tty path; on Windows COMn or \\.\COMn), set it raw, 8 data
+ * bits, no parity, 1 stop bit at baudRate (0: 115200), and store its id in
+ * *handle. Returns 0, QUENVO_ERR_ARGUMENT (NULL pointer, unsupported rate),
+ * QUENVO_ERR_OPEN or QUENVO_ERR_NO_HANDLE.
+ */
+QUENVO_API int32_t QUENVO_CALL QUENVOUSB_Open(const char *device, uint32_t baudRate, uint32_t *handle);
+
+/* Write all length bytes, or fail with QUENVO_ERR_IO. */
+QUENVO_API int32_t QUENVO_CALL QUENVOUSB_Write(uint32_t handle, const uint8_t *buffer, uint32_t length);
+
+/*
+ * Wait until wanted bytes arrived or the handle's time-out, counted from the
+ * call's start, ran out. Returns 0 with *count set to the bytes delivered
+ * (fewer than wanted on a time-out); QUENVO_ERR_IO on an I/O error or a
+ * vanished device.
+ */
+QUENVO_API int32_t QUENVO_CALL QUENVOUSB_Read(uint32_t handle, uint8_t *buffer, uint32_t wanted, uint32_t *count);
+
+/* Discard what is waiting in both directions. */
+QUENVO_API int32_t QUENVO_CALL QUENVOUSB_Purge(uint32_t handle);
+
+/* Close the handle; its id becomes free. */
+QUENVO_API int32_t QUENVO_CALL QUENVOUSB_Close(uint32_t handle);
+
+/* Set the read time-out of a handle (default 1000 ms). */
+QUENVO_API int32_t QUENVO_CALL QUENVOUSB_SetTimeout(uint32_t handle, uint32_t milliseconds);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QUENVOUSB_H */

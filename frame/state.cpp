@@ -1,0 +1,31 @@
+#include "frame/state.h"
+
+#include "frame/lifecycle.h"
+#include "trace/trace.h"
+
+namespace zelmic::frame {
+
+std::atomic<std::uint16_t> current_ident{0};
+std::atomic<std::uint32_t> current_serial_number{0};
+
+namespace {
+platform::Mutex the_exchange_lock;
+} // namespace
+
+platform::Mutex &exchange_lock() noexcept { return the_exchange_lock; }
+
+void process_attach() noexcept
+{
+    current_ident.store(0);
+    current_serial_number.store(0);
+    the_exchange_lock.init();
+    trace::on_load();
+}
+
+void process_detach() noexcept
+{
+    trace::on_unload();
+    the_exchange_lock.destroy();
+}
+
+} // namespace zelmic::frame

@@ -1,0 +1,30 @@
+// Process-wide state of the library: the exchange lock and the current
+// identity that every command request carries.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace zelmic::frame {
+
+// The identity words are read to stamp requests and written by
+// identification outside the exchange lock, from any thread.
+extern std::atomic<std::uint16_t> current_ident;
+extern std::atomic<std::uint32_t> current_serial_number;
+
+// Serialises the request/reply exchanges of the command calls.
+platform::Mutex &exchange_lock() noexcept;
+
+// Holds the exchange lock for one scope: the command calls wrap exactly one
+// exchange in it, so it is released on every path, exceptions included.
+class ExchangeGuard {
+public:
+    ExchangeGuard() noexcept : guard_(exchange_lock()) {}
+
+private:
+    platform::MutexGuard guard_;
+};
+
+} // namespace zelmic::frame

@@ -1,0 +1,55 @@
+// Everything the library asks of the operating system. The build compiles
+// exactly one implementation of this interface (platform/posix or
+// platform/win32); nothing outside platform/ includes an OS header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "zelmicspi.h"
+
+namespace zelmic::platform {
+
+using utf16 = zelmicspi_char16;
+
+// A re-entrant mutual-exclusion lock with an explicit lifetime, so that the
+// loader's notifications (or their POSIX stand-in) decide when it exists.
+// The storage is reserved here so the OS type stays out of this header.
+class Mutex {
+public:
+    void init() noexcept;
+    void destroy() noexcept;
+    void lock() noexcept;
+    void unlock() noexcept;
+
+private:
+    alignas(16) unsigned char storage_[64];
+};
+
+// RAII holder for a Mutex.
+class MutexGuard {
+public:
+    explicit MutexGuard(Mutex &mutex) noexcept : mutex_(mutex) { mutex_.lock(); }
+    ~MutexGuard() { mutex_.unlock(); }
+    MutexGuard(const MutexGuard &) = delete;
+    MutexGuard &operator=(const MutexGuard &) = delete;
+
+private:
+    Mutex &mutex_;
+};
+
+// Milliseconds from an arbitrary start; wraps around after 2^32 ms.
+std::uint32_t tick_count_ms() noexcept;
+
+// The temporary directory with its trailing separator, copied into buffer
+// (capacity in code units, always terminated, cut if longer).
+void temp_directory(utf16 *buffer, std::size_t capacity) noexcept;
+
+// Delete a file; whether it existed is not reported.
+void delete_file(const utf16 *path) noexcept;
+
+// Open path for appending (creating it if needed), write length bytes of
+// line and a CR LF, close it. Returns false if the file can't be opened.
+bool append_line(const utf16 *path, const char *line, std::size_t length) noexcept;
+
+} // namespace zelmic::platform
