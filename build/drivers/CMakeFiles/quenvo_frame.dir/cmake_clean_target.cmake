@@ -1,0 +1,3 @@
+file(REMOVE_RECURSE
+  "libquenvo_frame.a"
+)
