@@ -12,8 +12,8 @@
 //           (2 bytes LE). A request frame whose CRC does not match is dropped
 //           unanswered, as a corrupted frame on a line would be.
 //   Bytes before a lead byte are skipped. A usb request announcing more than
-//   max_request_length data bytes is taken for line noise: it is dropped and
-//   the hunt for a lead byte starts again after its lead byte.
+//   max_request_length data bytes is taken for line noise: its header is
+//   dropped and the hunt for a lead byte goes on with the next byte.
 //
 // Requests and replies (reply = the data of the reply frame)
 //   0x42 (one byte)   status word 0 (4 bytes LE), ident (2 bytes LE).
@@ -157,8 +157,12 @@ public:
     bool hung_up() const;
 
 private:
-    class Server;
     void serve();
+    bool handle(const std::vector<std::uint8_t> &request);
+    bool wait_stop(std::uint32_t milliseconds) const;
+    bool write_all(const std::vector<std::uint8_t> &bytes) const;
+    void close_line();
+    void finish_request();
 
     Options options_;
     std::string device_path_;

@@ -1,0 +1,362 @@
+#include "simulator.h"
+
+#include "protocol.h"
+#include "serial_frame.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace zelmic::sim {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint8_t extra_byte = 0xEE;
+
+[[noreturn]] void fail(const char *what)
+{
+    throw std::runtime_error(std::string("zelmic-sim: ") + what + ": " + std::strerror(errno));
+}
+
+void close_fd(int &fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+// Never the lead byte, so the client's hunt has to skip every one of them.
+std::uint8_t stray_byte(std::uint32_t index)
+{
+    return static_cast<std::uint8_t>(0xF0 | (index & 0x0F));
+}
+
+// Incremental request reader for either framing.
+class RequestReader {
+public:
+    explicit RequestReader(Framing framing) : framing_(framing) {}
+
+    // Consumes bytes until a frame is whole; returns how many were used.
+    // When *frame is set afterwards it holds a complete request.
+    std::size_t feed(const std::uint8_t *data, std::size_t length, bool &complete, Bytes &frame)
+    {
+        complete = false;
+        if (framing_ == Framing::usb) {
+            const std::size_t used = usb_.feed(data, length);
+            if (usb_.complete()) {
+                frame = usb_.data();
+                complete = true;
+                usb_.reset();
+            }
+            return used;
+        }
+        const std::size_t used = serial_.feed(data, length);
+        const auto state = serial_.state();
+        if (state != quenvo::serial_frame::Decoder::State::need_more) {
+            // A frame whose CRC is wrong is dropped as line noise would be.
+            if (state == quenvo::serial_frame::Decoder::State::complete) {
+                frame = serial_.data();
+                complete = true;
+            }
+            serial_ = quenvo::serial_frame::Decoder();
+        }
+        return used;
+    }
+
+private:
+    Framing framing_;
+    detail::UsbDecoder usb_;
+    quenvo::serial_frame::Decoder serial_;
+};
+
+} // namespace
+
+Simulator::Simulator(Options options) : options_(std::move(options)) {}
+
+Simulator::~Simulator()
+{
+    stop();
+}
+
+void Simulator::start()
+{
+    if (thread_.joinable())
+        throw std::runtime_error("zelmic-sim: already running");
+
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0)
+        fail("posix_openpt");
+    int slave = -1;
+    int stop_fd = -1;
+    try {
+        if (::grantpt(master) != 0)
+            fail("grantpt");
+        if (::unlockpt(master) != 0)
+            fail("unlockpt");
+        char path[128];
+        if (::ptsname_r(master, path, sizeof path) != 0)
+            fail("ptsname");
+        // Held for the simulator's whole life: without it, a client closing
+        // the slave between two opens would hang up the master, and the raw
+        // settings made here would be lost before the client's next open.
+        slave = ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (slave < 0)
+            fail("open slave");
+        termios settings{};
+        if (::tcgetattr(slave, &settings) != 0)
+            fail("tcgetattr");
+        // A line discipline that echoes or translates would corrupt binary
+        // frames before the client has a chance to configure the port.
+        ::cfmakeraw(&settings);
+        if (::tcsetattr(slave, TCSANOW, &settings) != 0)
+            fail("tcsetattr");
+        // Writes must never block the serving thread past a stop request.
+        const int flags = ::fcntl(master, F_GETFL);
+        if (flags < 0 || ::fcntl(master, F_SETFL, flags | O_NONBLOCK) != 0)
+            fail("fcntl");
+        stop_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (stop_fd < 0)
+            fail("eventfd");
+        device_path_ = path;
+    } catch (...) {
+        close_fd(stop_fd);
+        close_fd(slave);
+        close_fd(master);
+        throw;
+    }
+
+    master_fd_ = master;
+    slave_fd_ = slave;
+    stop_fd_ = stop_fd;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        served_ = 0;
+        serving_ = true;
+        hung_up_ = false;
+        last_request_.clear();
+    }
+    thread_ = std::thread(&Simulator::serve, this);
+}
+
+void Simulator::stop()
+{
+    if (thread_.joinable()) {
+        const std::uint64_t one = 1;
+        // The eventfd counter can't overflow from one write, so this only
+        // fails if the fd is gone, and then the thread is gone too.
+        [[maybe_unused]] const ssize_t written = ::write(stop_fd_, &one, sizeof one);
+        thread_.join();
+    }
+    close_line();
+    close_fd(stop_fd_);
+}
+
+const std::string &Simulator::device_path() const
+{
+    return device_path_;
+}
+
+void Simulator::set_faults(const Faults &faults)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    options_.faults = faults;
+}
+
+void Simulator::set_block_mode(bool block_mode)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    options_.block_mode = block_mode;
+}
+
+void Simulator::set_instrument(const Instrument &instrument)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    options_.instrument = instrument;
+}
+
+Instrument Simulator::instrument() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return options_.instrument;
+}
+
+std::uint64_t Simulator::requests_served() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return served_;
+}
+
+bool Simulator::wait_for_requests(std::uint64_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    served_cv_.wait_for(lock, timeout, [&] { return served_ >= count || !serving_; });
+    return served_ >= count;
+}
+
+std::vector<std::uint8_t> Simulator::last_request() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return last_request_;
+}
+
+bool Simulator::hung_up() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return hung_up_;
+}
+
+void Simulator::serve()
+{
+    RequestReader reader(options_.framing);
+    std::uint8_t buffer[4096];
+    for (;;) {
+        pollfd fds[2] = {{master_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (fds[1].revents != 0)
+            break;
+        if ((fds[0].revents & POLLIN) == 0) {
+            // POLLHUP or POLLERR without data would come back on every poll.
+            if (fds[0].revents != 0)
+                break;
+            continue;
+        }
+        const ssize_t got = ::read(master_fd_, buffer, sizeof buffer);
+        if (got < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        if (got <= 0)
+            break;
+        bool keep_serving = true;
+        for (std::size_t used = 0; keep_serving && used < static_cast<std::size_t>(got);) {
+            bool complete = false;
+            Bytes request;
+            used += reader.feed(buffer + used, static_cast<std::size_t>(got) - used, complete, request);
+            if (complete)
+                keep_serving = handle(request);
+        }
+        if (!keep_serving)
+            break;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    serving_ = false;
+    served_cv_.notify_all();
+}
+
+bool Simulator::handle(const std::vector<std::uint8_t> &request)
+{
+    Faults faults;
+    Bytes reply;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        last_request_ = request;
+        faults = options_.faults;
+        const bool identity = options_.framing == Framing::usb || options_.block_mode;
+        reply = detail::answer(options_.instrument, request,
+                               identity ? detail::RequestForm::identity : detail::RequestForm::capacity);
+    }
+    if (faults.no_reply) {
+        finish_request();
+        return true;
+    }
+    if (faults.delay_ms > 0 && !wait_stop(faults.delay_ms))
+        return false;
+
+    reply.insert(reply.end(), faults.extra_bytes, extra_byte);
+    Bytes frame = options_.framing == Framing::usb
+                      ? detail::usb_frame(reply)
+                      : quenvo::serial_frame::encode(reply.data(), static_cast<std::uint32_t>(reply.size()));
+    if (faults.hang_up_mid_reply)
+        frame.resize(faults.truncate_to >= 0 ? std::min<std::size_t>(frame.size(), static_cast<std::size_t>(faults.truncate_to))
+                                             : std::max<std::size_t>(1, frame.size() / 2));
+    else if (faults.truncate_to >= 0)
+        frame.resize(std::min<std::size_t>(frame.size(), static_cast<std::size_t>(faults.truncate_to)));
+
+    Bytes out;
+    out.reserve(faults.stray_bytes + frame.size());
+    for (std::uint32_t i = 0; i < faults.stray_bytes; ++i)
+        out.push_back(stray_byte(i));
+    out.insert(out.end(), frame.begin(), frame.end());
+    if (!write_all(out))
+        return false;
+
+    if (faults.hang_up_mid_reply) {
+        close_line();
+        std::lock_guard<std::mutex> lock(mutex_);
+        hung_up_ = true;
+        ++served_;
+        served_cv_.notify_all();
+        return false;
+    }
+    finish_request();
+    return true;
+}
+
+void Simulator::finish_request()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++served_;
+    served_cv_.notify_all();
+}
+
+bool Simulator::wait_stop(std::uint32_t milliseconds) const
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return true;
+        pollfd fd = {stop_fd_, POLLIN, 0};
+        const int ready = ::poll(&fd, 1, static_cast<int>(std::min<decltype(left)>(left, 1 << 30)));
+        if (ready > 0)
+            return false;
+        if (ready < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+bool Simulator::write_all(const std::vector<std::uint8_t> &bytes) const
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(master_fd_, bytes.data() + done, bytes.size() - done);
+        if (wrote > 0) {
+            done += static_cast<std::size_t>(wrote);
+            continue;
+        }
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote < 0 && errno != EAGAIN)
+            return false;
+        // The client is not reading: wait for room, or for stop().
+        pollfd fds[2] = {{master_fd_, POLLOUT, 0}, {stop_fd_, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+            return false;
+        if (fds[1].revents != 0)
+            return false;
+        if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
+            return false;
+    }
+    return true;
+}
+
+void Simulator::close_line()
+{
+    close_fd(slave_fd_);
+    close_fd(master_fd_);
+}
+
+} // namespace zelmic::sim
