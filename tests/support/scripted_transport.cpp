@@ -1,0 +1,425 @@
+#include "scripted_transport.h"
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "quenvoSerial.h"
+#include "quenvoUSB.h"
+
+namespace scripted {
+
+namespace {
+
+struct Chunk {
+    Bytes bytes;
+    std::optional<std::int32_t> error;
+};
+
+struct State {
+    std::mutex mutex;
+    std::deque<Chunk> usb_input;
+    std::vector<UsbWrite> writes;
+    std::vector<std::uint32_t> purges, usb_closes, serial_closes;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> timeouts;
+    std::size_t reads = 0;
+    int writes_until_failure = 0;
+    std::int32_t write_failure = 0;
+    int reads_until_inflate = 0;
+    std::uint32_t inflate = 0;
+    UsbResponder usb_responder;
+    std::int32_t usb_close_result = 0, usb_timeout_result = 0, serial_close_result = 0;
+    Bytes pending_request;
+    std::optional<std::uint32_t> pending_length;
+
+    bool block_mode = false;
+    std::size_t blockmode_queries = 0;
+    std::deque<SerialReply> serial_replies;
+    SerialResponder serial_responder;
+    std::vector<SerialCall> serial_calls;
+
+    std::optional<std::thread::id> exchange_owner;
+    bool overlap = false;
+    unsigned delay_us = 0;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+void pause_if_asked(unsigned delay_us)
+{
+    if (delay_us > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+}
+
+std::size_t pending_bytes(const State &s)
+{
+    std::size_t n = 0;
+    for (const Chunk &c : s.usb_input)
+        n += c.bytes.size();
+    return n;
+}
+
+// A frame header starts a new exchange for the writing thread; one begun
+// while another thread's reply is still unread means two exchanges mixed.
+void note_exchange_start(State &s)
+{
+    const auto self = std::this_thread::get_id();
+    if (s.exchange_owner && *s.exchange_owner != self && pending_bytes(s) > 0)
+        s.overlap = true;
+    s.exchange_owner = self;
+}
+
+// Collect written bytes into request frames and let the responder answer each.
+void collect_request(State &s, std::uint32_t handle, const std::uint8_t *bytes, std::uint32_t length)
+{
+    if (!s.pending_length) {
+        if (length == 5 && bytes[0] == 0x22) {
+            s.pending_length = static_cast<std::uint32_t>(bytes[1]) | static_cast<std::uint32_t>(bytes[2]) << 8 |
+                               static_cast<std::uint32_t>(bytes[3]) << 16 |
+                               static_cast<std::uint32_t>(bytes[4]) << 24;
+            s.pending_request.clear();
+            note_exchange_start(s);
+        }
+        return;
+    }
+    if (s.exchange_owner && *s.exchange_owner != std::this_thread::get_id())
+        s.overlap = true;
+    s.pending_request.insert(s.pending_request.end(), bytes, bytes + length);
+    if (s.pending_request.size() >= *s.pending_length) {
+        s.pending_length.reset();
+        if (s.usb_responder) {
+            Bytes reply = s.usb_responder(handle, s.pending_request);
+            s.usb_input.push_back({reply, std::nullopt});
+        }
+    }
+}
+
+} // namespace
+
+Bytes usb_frame_announcing(std::uint32_t length, const Bytes &data)
+{
+    Bytes frame = {0x22, static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
+                   static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 24)};
+    frame.insert(frame.end(), data.begin(), data.end());
+    return frame;
+}
+
+Bytes usb_frame(const Bytes &data) { return usb_frame_announcing(static_cast<std::uint32_t>(data.size()), data); }
+
+void reset()
+{
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.usb_input.clear();
+    s.writes.clear();
+    s.purges.clear();
+    s.usb_closes.clear();
+    s.serial_closes.clear();
+    s.timeouts.clear();
+    s.reads = 0;
+    s.writes_until_failure = 0;
+    s.write_failure = 0;
+    s.reads_until_inflate = 0;
+    s.inflate = 0;
+    s.usb_responder = nullptr;
+    s.usb_close_result = s.usb_timeout_result = s.serial_close_result = 0;
+    s.pending_request.clear();
+    s.pending_length.reset();
+    s.block_mode = false;
+    s.blockmode_queries = 0;
+    s.serial_replies.clear();
+    s.serial_responder = nullptr;
+    s.serial_calls.clear();
+    s.exchange_owner.reset();
+    s.overlap = false;
+    s.delay_us = 0;
+}
+
+void queue_usb(const Bytes &bytes)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().usb_input.push_back({bytes, std::nullopt});
+}
+
+void queue_usb_read_error(std::int32_t code)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().usb_input.push_back({{}, code});
+}
+
+void fail_usb_write(int k, std::int32_t code)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().writes_until_failure = k;
+    state().write_failure = code;
+}
+
+void inflate_usb_read_count(int nth, std::uint32_t extra)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().reads_until_inflate = nth;
+    state().inflate = extra;
+}
+
+void set_usb_responder(UsbResponder responder)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().usb_responder = std::move(responder);
+}
+
+void set_usb_close_result(std::int32_t result)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().usb_close_result = result;
+}
+
+void set_usb_timeout_result(std::int32_t result)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().usb_timeout_result = result;
+}
+
+std::vector<UsbWrite> usb_writes()
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().writes;
+}
+
+std::vector<std::uint32_t> usb_purges()
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().purges;
+}
+
+std::vector<std::uint32_t> usb_closes()
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().usb_closes;
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> usb_timeouts()
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().timeouts;
+}
+
+std::size_t usb_reads()
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().reads;
+}
+
+std::size_t usb_pending_bytes()
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return pending_bytes(state());
+}
+
+void set_block_mode(bool on)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().block_mode = on;
+}
+
+void queue_serial(const SerialReply &reply)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().serial_replies.push_back(reply);
+}
+
+void set_serial_responder(SerialResponder responder)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().serial_responder = std::move(responder);
+}
+
+void set_serial_close_result(std::int32_t result)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().serial_close_result = result;
+}
+
+std::vector<SerialCall> serial_calls()
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().serial_calls;
+}
+
+std::vector<std::uint32_t> serial_closes()
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().serial_closes;
+}
+
+std::size_t blockmode_queries()
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().blockmode_queries;
+}
+
+bool overlap_seen()
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().overlap;
+}
+
+void set_call_delay_us(unsigned microseconds)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().delay_us = microseconds;
+}
+
+} // namespace scripted
+
+using scripted::state;
+
+extern "C" {
+
+QUENVO_API int32_t QUENVO_CALL QUENVOUSB_Open(const char *, uint32_t, uint32_t *handle)
+{
+    *handle = 0;
+    return 0;
+}
+
+QUENVO_API int32_t QUENVO_CALL QUENVOUSB_Write(uint32_t handle, const uint8_t *buffer, uint32_t length)
+{
+    auto &s = state();
+    unsigned delay = 0;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        delay = s.delay_us;
+        s.writes.push_back({handle, scripted::Bytes(buffer, buffer + length)});
+        if (s.writes_until_failure > 0 && --s.writes_until_failure == 0)
+            return s.write_failure;
+        scripted::collect_request(s, handle, buffer, length);
+    }
+    scripted::pause_if_asked(delay);
+    return 0;
+}
+
+QUENVO_API int32_t QUENVO_CALL QUENVOUSB_Read(uint32_t, uint8_t *buffer, uint32_t wanted, uint32_t *count)
+{
+    auto &s = state();
+    unsigned delay = 0;
+    int32_t result = 0;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        delay = s.delay_us;
+        ++s.reads;
+        if (s.exchange_owner && *s.exchange_owner != std::this_thread::get_id())
+            s.overlap = true;
+        if (!s.usb_input.empty() && s.usb_input.front().error) {
+            result = *s.usb_input.front().error;
+            s.usb_input.pop_front();
+        } else {
+            uint32_t got = 0;
+            while (got < wanted && !s.usb_input.empty() && !s.usb_input.front().error) {
+                auto &chunk = s.usb_input.front().bytes;
+                const auto take = static_cast<uint32_t>(std::min<std::size_t>(wanted - got, chunk.size()));
+                std::copy(chunk.begin(), chunk.begin() + take, buffer + got);
+                chunk.erase(chunk.begin(), chunk.begin() + take);
+                got += take;
+                if (chunk.empty())
+                    s.usb_input.pop_front();
+            }
+            *count = got;
+            if (s.reads_until_inflate > 0 && --s.reads_until_inflate == 0)
+                *count += s.inflate;
+        }
+    }
+    scripted::pause_if_asked(delay);
+    return result;
+}
+
+QUENVO_API int32_t QUENVO_CALL QUENVOUSB_Purge(uint32_t handle)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().purges.push_back(handle);
+    return 0;
+}
+
+QUENVO_API int32_t QUENVO_CALL QUENVOUSB_Close(uint32_t handle)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().usb_closes.push_back(handle);
+    return state().usb_close_result;
+}
+
+QUENVO_API int32_t QUENVO_CALL QUENVOUSB_SetTimeout(uint32_t handle, uint32_t milliseconds)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().timeouts.emplace_back(handle, milliseconds);
+    return state().usb_timeout_result;
+}
+
+QUENVO_API int32_t QUENVO_CALL QUENVOSERIAL_Open(const char *, uint32_t, uint32_t *handle)
+{
+    *handle = QUENVOSERIAL_HANDLE_BIT;
+    return 0;
+}
+
+QUENVO_API int32_t QUENVO_CALL QUENVOSERIAL_SetBlockmode(int32_t on)
+{
+    scripted::set_block_mode(on != 0);
+    return 0;
+}
+
+QUENVO_API int32_t QUENVO_CALL QUENVOSERIAL_IsBlockmode(void)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    ++state().blockmode_queries;
+    return state().block_mode ? 1 : 0;
+}
+
+QUENVO_API int32_t QUENVO_CALL QUENVOSERIAL_Transceive(uint32_t handle, const uint8_t *request,
+                                                       uint32_t requestLength, uint8_t *reply,
+                                                       uint32_t replyCapacity, uint32_t *received,
+                                                       uint32_t timeoutMs)
+{
+    auto &s = state();
+    scripted::SerialCall call{handle, scripted::Bytes(request, request + requestLength), replyCapacity, timeoutMs};
+    scripted::SerialReply answer;
+    unsigned delay = 0;
+    const auto self = std::this_thread::get_id();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        delay = s.delay_us;
+        if (s.exchange_owner && *s.exchange_owner != self)
+            s.overlap = true;
+        s.exchange_owner = self;
+        s.serial_calls.push_back(call);
+        if (!s.serial_replies.empty()) {
+            answer = s.serial_replies.front();
+            s.serial_replies.pop_front();
+        } else if (s.serial_responder) {
+            answer = s.serial_responder(call);
+        } else {
+            answer.result = QUENVO_ERR_TIMEOUT;
+        }
+    }
+    // Held "on the line" for the delay: a second exchange meanwhile is an overlap.
+    scripted::pause_if_asked(delay);
+    const auto delivered = static_cast<uint32_t>(std::min<std::size_t>(answer.bytes.size(), replyCapacity));
+    std::copy(answer.bytes.begin(), answer.bytes.begin() + delivered, reply);
+    *received = answer.received.value_or(delivered);
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.exchange_owner.reset();
+    }
+    return answer.result;
+}
+
+QUENVO_API int32_t QUENVO_CALL QUENVOSERIAL_Close(uint32_t handle)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().serial_closes.push_back(handle);
+    return state().serial_close_result;
+}
+
+} // extern "C"

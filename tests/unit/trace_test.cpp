@@ -1,0 +1,204 @@
+// Trace lines, the last-line buffer and the trace file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "scripted_transport.h"
+#include "trace_capture.h"
+#include "zelmicspi.h"
+
+using testsupport::last_line;
+using testsupport::TraceCapture;
+using testsupport::utf16;
+
+namespace {
+
+std::vector<std::uint8_t> counting_bytes(std::size_t n)
+{
+    std::vector<std::uint8_t> bytes(n);
+    for (std::size_t i = 0; i < n; ++i)
+        bytes[i] = static_cast<std::uint8_t>(i + 1);
+    return bytes;
+}
+
+struct LogCase {
+    const char *name;
+    bool has_prefix;
+    std::string prefix;
+    std::vector<std::uint8_t> data;
+    std::vector<std::string> lines;
+};
+
+void PrintTo(const LogCase &c, std::ostream *os) { *os << c.name; }
+
+class LogDataLines : public testing::TestWithParam<LogCase> {};
+
+TEST_P(LogDataLines, EmitsTheExpectedLines)
+{
+    TraceCapture trace;
+    const LogCase &c = GetParam();
+    const auto prefix = utf16(c.prefix);
+    LogData(c.has_prefix ? prefix.c_str() : nullptr, c.data.empty() ? nullptr : c.data.data(),
+            static_cast<uint32_t>(c.data.size()));
+    EXPECT_EQ(trace.lines(), c.lines);
+    EXPECT_EQ(last_line(), c.lines.back());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trace, LogDataLines,
+    testing::Values(
+        LogCase{"PrefixWithoutData", true, "X", {}, {"X "}},
+        LogCase{"BytesWithoutPrefix", false, "", {0x01, 0xAB, 0xFF}, {"01 AB FF "}},
+        LogCase{"NothingAtAll", false, "", {}, {""}},
+        LogCase{"EmptyPrefixIsAPrefix", true, "", {0x01, 0x02}, {" 01 02 "}},
+        LogCase{"TenBytesOneLine", true, "P", counting_bytes(10), {"P 01 02 03 04 05 06 07 08 09 0A "}},
+        LogCase{"ElevenBytesTwoLines", true, "P", counting_bytes(11),
+                {"P 01 02 03 04 05 06 07 08 09 0A ", "P 0B "}},
+        LogCase{"TwentyFiveBytesThreeLines", true, ">>>", counting_bytes(25),
+                {">>> 01 02 03 04 05 06 07 08 09 0A ", ">>> 0B 0C 0D 0E 0F 10 11 12 13 14 ",
+                 ">>> 15 16 17 18 19 "}}),
+    [](const testing::TestParamInfo<LogCase> &param) { return std::string(param.param.name); });
+
+// A line holds at most 255 characters; a nearly full line takes what fits of
+// a byte's piece, character by character, and the byte still counts toward
+// the ten bytes of the line.
+struct FillCase {
+    std::size_t prefix_length;
+    std::size_t bytes;
+    std::vector<std::string> tails; // what follows the prefix on each line
+};
+
+void PrintTo(const FillCase &c, std::ostream *os) { *os << "prefix " << c.prefix_length << ", " << c.bytes << " bytes"; }
+
+class FullLines : public testing::TestWithParam<FillCase> {};
+
+TEST_P(FullLines, CutCharacterByCharacter)
+{
+    TraceCapture trace;
+    const FillCase &c = GetParam();
+    const std::string prefix(c.prefix_length, 'p');
+    const auto data = std::vector<std::uint8_t>(c.bytes, 0xAB);
+    LogData(utf16(prefix).c_str(), data.data(), static_cast<uint32_t>(data.size()));
+    std::vector<std::string> expected;
+    for (const std::string &tail : c.tails)
+        expected.push_back((prefix + tail).substr(0, 255));
+    EXPECT_EQ(trace.lines(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trace, FullLines,
+                         testing::Values(FillCase{252, 1, {" AB"}},   // 253 in the line: digits, no space
+                                         FillCase{253, 1, {" A"}},    // 254: first digit only
+                                         FillCase{254, 1, {" "}},     // 255: nothing more
+                                         FillCase{255, 2, {""}},      // the prefix fills the line
+                                         FillCase{300, 0, {""}},      // a longer prefix is cut
+                                         FillCase{254, 11, {" ", " "}} // full lines still count ten bytes
+                                         ));
+
+TEST(Trace, LogLineCopyIsBoundedByTheCallersBytes)
+{
+    LogData(utf16("ABCDEFGH").c_str(), nullptr, 0);
+
+    zelmicspi_char16 buffer[8];
+    std::fill(std::begin(buffer), std::end(buffer), zelmicspi_char16('#'));
+    EXPECT_EQ(ZELMICSPI_GetLogLine(buffer, 1), 0);
+    EXPECT_EQ(buffer[0], zelmicspi_char16('#')) << "below two bytes nothing is written";
+    EXPECT_EQ(ZELMICSPI_GetLogLine(buffer, 0), 0);
+    EXPECT_EQ(buffer[0], zelmicspi_char16('#'));
+
+    EXPECT_EQ(ZELMICSPI_GetLogLine(buffer, 11), 0); // 5 code units: 4 characters and a terminator
+    EXPECT_EQ(std::basic_string<zelmicspi_char16>(buffer), utf16("ABCD"));
+    EXPECT_EQ(buffer[5], zelmicspi_char16('#'));
+}
+
+TEST(Trace, StartLoggingStartsTheFileAfresh)
+{
+    TraceCapture trace;
+    LogData(utf16("first").c_str(), nullptr, 0);
+    LogData(utf16("second").c_str(), nullptr, 0);
+    EXPECT_EQ(trace.contents(), "first \r\nsecond \r\n");
+
+    trace.restart();
+    LogData(utf16("third").c_str(), nullptr, 0);
+    EXPECT_EQ(trace.lines(), std::vector<std::string>{"third "});
+}
+
+TEST(Trace, FileIsPrivateAndNonAsciiBecomesQuestionMarks)
+{
+    TraceCapture trace;
+    const zelmicspi_char16 prefix[] = {u'a', 0x00E9, u'b', 0xD83D, 0xDE00, u'c', 0};
+    LogData(prefix, nullptr, 0);
+    EXPECT_EQ(trace.lines(), std::vector<std::string>{"a?b?c "});
+
+    struct stat info {};
+    ASSERT_EQ(stat(trace.path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(Trace, PlantedLinkIsNotFollowed)
+{
+    TraceCapture trace;
+    const std::string victim = trace.directory() + "/victim";
+    { std::ofstream(victim) << "precious"; }
+    trace.restart(); // removes any trace file
+    ASSERT_EQ(symlink(victim.c_str(), trace.path().c_str()), 0);
+
+    LogData(utf16("line").c_str(), nullptr, 0);
+
+    std::ifstream in(victim);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "precious");
+    EXPECT_EQ(last_line(), "line ") << "the line still reaches the last-line buffer";
+}
+
+TEST(Trace, TrailingSeparatorsOfTmpdirAreFolded)
+{
+    TraceCapture trace;
+    setenv("TMPDIR", (trace.directory() + "//").c_str(), 1);
+    ZELMICSPI_StartLogging();
+    LogData(utf16("here").c_str(), nullptr, 0);
+    EXPECT_EQ(trace.lines(), std::vector<std::string>{"here "});
+}
+
+TEST(Trace, ConcurrentLinesNeverInterleave)
+{
+    TraceCapture trace;
+    constexpr int threads = 4, lines_each = 200;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([t] {
+            const auto prefix = utf16(std::string(40, static_cast<char>('A' + t)));
+            const std::vector<std::uint8_t> data(10, static_cast<std::uint8_t>(t));
+            for (int i = 0; i < lines_each; ++i)
+                LogData(prefix.c_str(), data.data(), static_cast<uint32_t>(data.size()));
+        });
+    }
+    for (auto &w : workers)
+        w.join();
+    const auto lines = trace.lines();
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(threads * lines_each));
+    for (const std::string &line : lines) {
+        const char letter = line[0];
+        const int t = letter - 'A';
+        std::string expected(40, letter);
+        expected += ' ';
+        for (int i = 0; i < 10; ++i)
+            expected += "0" + std::to_string(t) + " ";
+        ASSERT_EQ(line, expected);
+    }
+}
+
+TEST(Trace, CallbackIsStoredAndNeverCalled)
+{
+    int never = 0;
+    EXPECT_EQ(ZELMICSPI_SetLogCallback(&never), 0);
+    LogData(utf16("x").c_str(), nullptr, 0);
+    EXPECT_EQ(ZELMICSPI_SetLogCallback(nullptr), 0);
+}
+
+} // namespace
