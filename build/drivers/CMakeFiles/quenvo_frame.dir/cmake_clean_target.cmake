@@ -1,3 +1,0 @@
-file(REMOVE_RECURSE
-  "libquenvo_frame.a"
-)
