@@ -25,19 +25,15 @@ TEST(OutOfMemory, SurplusAreaAbandonsTheExchange)
     uint32_t received = 0;
     const std::size_t reads_before = scripted::usb_reads();
     int32_t result = 0;
-    std::size_t lines_before = 0;
     {
         AllocationFailure fail(1);
-        lines_before = trace.lines().size();
         result = ZELMICSPI_TransceiveData(3, request.data(), 1, reply, sizeof reply, &received);
         EXPECT_EQ(fail.sizes(), std::vector<std::size_t>{8}) << "the surplus area is sized by the header";
     }
     EXPECT_EQ(result, ZELMICSPI_ERR_LENGTH);
     EXPECT_EQ(received, 4u) << "the reply had been delivered before the surplus";
     EXPECT_EQ(scripted::usb_reads() - reads_before, 3u) << "no surplus read after the failed allocation";
-    const auto lines = trace.lines();
-    EXPECT_EQ(lines.back(), "<<< 33 33 33 33 ") << "nothing traced after the failed allocation";
-    (void)lines_before;
+    EXPECT_EQ(trace.lines().back(), "<<< 33 33 33 33 ") << "nothing traced after the failed allocation";
 }
 
 TEST(OutOfMemory, SerialCopyAbandonsTheExchange)
