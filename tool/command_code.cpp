@@ -1,0 +1,92 @@
+#include "command_code.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "errors.h"
+#include "zelmicspi.h"
+
+namespace zelmic::tool {
+
+namespace {
+
+struct Named {
+    const char *name;
+    std::uint16_t code;
+};
+
+constexpr Named named_codes[] = {
+    {"QUENVO_SERIAL", ZELMICSPI_CMD_SERIAL},
+    {"QUENVO_NO2_ADDITION", ZELMICSPI_CMD_NO2_ADDITION},
+    {"QUENVO_O2REF", ZELMICSPI_CMD_O2REF},
+    {"QUENVO_LIST_BOX", ZELMICSPI_CMD_LIST_BOX},
+};
+
+bool same_name(std::string_view a, const char *b)
+{
+    std::size_t i = 0;
+    for (; i < a.size() && b[i] != '\0'; ++i) {
+        if (std::toupper(static_cast<unsigned char>(a[i])) != static_cast<unsigned char>(b[i]))
+            return false;
+    }
+    return i == a.size() && b[i] == '\0';
+}
+
+int digit_in_base(char c, unsigned base)
+{
+    int value = -1;
+    if (c >= '0' && c <= '9')
+        value = c - '0';
+    else if (c >= 'a' && c <= 'f')
+        value = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+        value = c - 'A' + 10;
+    return value >= 0 && static_cast<unsigned>(value) < base ? value : -1;
+}
+
+} // namespace
+
+std::uint16_t parse_command_code(std::string_view text)
+{
+    for (const Named &named : named_codes) {
+        if (same_name(text, named.name))
+            return named.code;
+    }
+    const std::string quoted = "'" + std::string(text) + "'";
+    std::string_view digits = text;
+    unsigned base = 10;
+    if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        base = 16;
+        digits.remove_prefix(2);
+    }
+    if (digits.empty())
+        throw UsageError("bad command code " + quoted + " (want 0x2506, 9478 or a name such as QUENVO_O2REF)");
+    std::uint32_t value = 0;
+    for (char c : digits) {
+        int digit = digit_in_base(c, base);
+        if (digit < 0)
+            throw UsageError("bad command code " + quoted + " (want 0x2506, 9478 or a name such as QUENVO_O2REF)");
+        value = value * base + static_cast<std::uint32_t>(digit);
+        if (value > 0xFFFF)
+            throw UsageError("command code " + quoted + " is out of range (0 to 0xFFFF)");
+    }
+    return static_cast<std::uint16_t>(value);
+}
+
+std::string format_command_code(std::uint16_t code)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(code));
+    return text;
+}
+
+std::string command_name(std::uint16_t code)
+{
+    for (const Named &named : named_codes) {
+        if (named.code == code)
+            return named.name;
+    }
+    return "";
+}
+
+} // namespace zelmic::tool

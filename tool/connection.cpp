@@ -1,0 +1,76 @@
+#include "connection.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "errors.h"
+#include "quenvoSerial.h"
+#include "quenvoUSB.h"
+#include "result_codes.h"
+#include "simulator.h"
+#include "zelmicspi.h"
+
+namespace zelmic::tool {
+
+namespace {
+
+const char *link_name(Link link) { return link == Link::usb ? "USB" : "serial"; }
+
+std::string start_simulator(std::unique_ptr<sim::Simulator> &simulator, const ConnectionOptions &options,
+                            std::ostream &notes)
+{
+    sim::Options sim_options;
+    sim_options.framing = options.link == Link::usb ? sim::Framing::usb : sim::Framing::serial;
+    sim_options.block_mode = options.block_mode;
+    simulator = std::make_unique<sim::Simulator>(sim_options);
+    try {
+        simulator->start();
+    } catch (const std::runtime_error &e) {
+        throw DeviceError(std::string("can't start the built-in simulator: ") + e.what());
+    }
+    notes << "zelmic: no device given: using the built-in simulator (" << link_name(options.link) << " framing"
+          << (options.block_mode ? ", block mode" : "") << ") on " << simulator->device_path() << '\n';
+    return simulator->device_path();
+}
+
+} // namespace
+
+Connection::Connection(const ConnectionOptions &options, std::ostream &notes) : handle_(ZELMICSPI_INVALID_HANDLE)
+{
+    std::string device = options.device;
+    if (device.empty())
+        device = start_simulator(simulator_, options, notes);
+
+    std::int32_t result = 0;
+    if (options.link == Link::usb) {
+        result = QUENVOUSB_Open(device.c_str(), options.baud, &handle_);
+    } else {
+        // Block mode is one switch for the whole process: set it either way
+        // so that the run does what its command line says.
+        QUENVOSERIAL_SetBlockmode(options.block_mode ? 1 : 0);
+        result = QUENVOSERIAL_Open(device.c_str(), options.baud, &handle_);
+    }
+    if (result != QUENVO_OK) {
+        handle_ = ZELMICSPI_INVALID_HANDLE;
+        throw DeviceError(std::string("can't open ") + link_name(options.link) + " device " + device + ": " +
+                              describe_result(result),
+                          result);
+    }
+
+    if (options.timeout_ms) {
+        if (options.link == Link::serial) {
+            notes << "zelmic: --timeout applies to USB only; the serial link keeps the library's time-outs\n";
+        } else if (std::int32_t set = ZELMICSPI_SetTimeout(handle_, *options.timeout_ms); set != ZELMICSPI_OK) {
+            ZELMICSPI_Close(handle_);
+            throw DeviceError("setting the time-out (ZELMICSPI_SetTimeout) failed: " + describe_result(set), set);
+        }
+    }
+}
+
+Connection::~Connection()
+{
+    if (handle_ != ZELMICSPI_INVALID_HANDLE)
+        ZELMICSPI_Close(handle_);
+}
+
+} // namespace zelmic::tool

@@ -1,0 +1,34 @@
+// The device handle a run talks through: a device opened with the
+// transports, or the built-in simulator when no device was named.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+
+#include "invocation.h"
+
+namespace zelmic::sim {
+class Simulator;
+}
+
+namespace zelmic::tool {
+
+class Connection {
+public:
+    // Opens the device (or starts the simulator and opens its line), sets the
+    // serial block mode and the USB time-out. Notes for people, such as the
+    // simulator's line, go to notes. Throws DeviceError.
+    Connection(const ConnectionOptions &options, std::ostream &notes);
+    ~Connection(); // closes the handle, then stops the simulator
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    std::uint32_t handle() const { return handle_; }
+
+private:
+    std::unique_ptr<sim::Simulator> simulator_;
+    std::uint32_t handle_;
+};
+
+} // namespace zelmic::tool

@@ -1,0 +1,43 @@
+// The subcommands, one family of library calls per file. Each sends its
+// calls on an open handle, adds what it learned to the report as it goes,
+// and throws DeviceError at the first call that does not succeed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "invocation.h"
+#include "report.h"
+
+namespace zelmic::tool {
+
+// Throws DeviceError "<what> failed: <code> (<name>)" unless result is 0.
+void check(std::int32_t result, const std::string &what);
+
+// Identification: fills the library's current identity, which every later
+// command request carries.
+void identify(std::uint32_t handle, Report &report);
+
+// Typed settings.
+void read_box_serial(std::uint32_t handle, Report &report);
+// Reads the NO2 addition or the O2 reference, as action names, and returns it.
+std::vector<std::uint8_t> read_record(std::uint32_t handle, Action action, Report &report);
+void write_record(std::uint32_t handle, Action action, const std::vector<std::uint8_t> &record, Report &report);
+void list_boxes(std::uint32_t handle, std::uint32_t capacity, Report &report);
+
+// Generic command access, by command code.
+void generic_read(std::uint32_t handle, const CommandArgs &args, Report &report);
+void generic_write(std::uint32_t handle, const CommandArgs &args, Report &report);
+void generic_read_write(std::uint32_t handle, const CommandArgs &args, Report &report);
+void generic_call(std::uint32_t handle, const CommandArgs &args, Report &report);
+
+// The link: raw bytes, no identity.
+void raw_exchange(std::uint32_t handle, const CommandArgs &args, Report &report);
+
+void demo(std::uint32_t handle, Report &report);
+
+// Runs the subcommand args.action names.
+void run_action(std::uint32_t handle, const CommandArgs &args, Report &report);
+
+} // namespace zelmic::tool

@@ -1,0 +1,29 @@
+#include <cstdio>
+
+#include "errors.h"
+#include "families.h"
+#include "result_codes.h"
+#include "zelmicspi.h"
+
+namespace zelmic::tool {
+
+void check(std::int32_t result, const std::string &what)
+{
+    if (result != ZELMICSPI_OK)
+        throw DeviceError(what + " failed: " + describe_result(result), result);
+}
+
+void identify(std::uint32_t handle, Report &report)
+{
+    std::uint16_t ident = 0;
+    check(ZELMICSPI_GetIdent(handle, &ident), "reading the ident (ZELMICSPI_GetIdent)");
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%04X (%u)", static_cast<unsigned>(ident), static_cast<unsigned>(ident));
+    report.add("ident", ident, "ident", text);
+
+    std::uint32_t serial_number = 0;
+    check(ZELMICSPI_GetSerialNumber(handle, &serial_number), "reading the serial number (ZELMICSPI_GetSerialNumber)");
+    report.add("serial_number", serial_number, "serial number", std::to_string(serial_number));
+}
+
+} // namespace zelmic::tool

@@ -1,0 +1,59 @@
+// What one run of the tool was asked to do, fully checked: every code and
+// byte string has been parsed before anything is opened or sent.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zelmic::tool {
+
+enum class Link { usb, serial };
+
+struct ConnectionOptions {
+    Link link = Link::usb;
+    std::string device; // empty: the built-in simulator
+    std::uint32_t baud = 0; // 0: the transport's default
+    bool block_mode = false;
+    std::optional<std::uint32_t> timeout_ms;
+};
+
+struct OutputOptions {
+    bool json = false;
+    bool log = false;   // keep the trace file and print its path
+    bool trace = false; // print the run's trace lines
+};
+
+enum class Action {
+    demo,
+    identify,
+    box_serial,
+    no2_get,
+    no2_set,
+    o2ref_get,
+    o2ref_set,
+    boxes,
+    read,
+    write,
+    read_write,
+    call,
+    raw,
+};
+
+struct CommandArgs {
+    Action action = Action::demo;
+    std::uint16_t code = 0;
+    std::vector<std::uint8_t> bytes; // payload, record or raw request
+    std::uint32_t size = 0;          // reply capacity in bytes
+    bool write_flag = false;
+    std::uint32_t capacity = 0; // box list, in entries
+};
+
+struct Invocation {
+    ConnectionOptions connection;
+    OutputOptions output;
+    CommandArgs command;
+};
+
+} // namespace zelmic::tool

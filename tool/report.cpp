@@ -1,0 +1,60 @@
+#include "report.h"
+
+#include <algorithm>
+
+#include "result_codes.h"
+
+namespace zelmic::tool {
+
+void Report::add(const std::string &key, nlohmann::ordered_json value, const std::string &label,
+                 const std::string &text)
+{
+    fields_[key] = std::move(value);
+    lines_.push_back({label, text});
+}
+
+void Report::set_log_file(const std::string &path) { log_file_ = path; }
+
+void Report::set_trace(std::vector<std::string> lines) { trace_ = std::move(lines); }
+
+void Report::set_error(const std::string &message, std::optional<std::int32_t> code)
+{
+    error_ = message;
+    error_code_ = code;
+}
+
+void Report::print(std::ostream &out, std::ostream &err, bool json) const
+{
+    if (json) {
+        nlohmann::ordered_json document = fields_;
+        if (log_file_)
+            document["log_file"] = *log_file_;
+        if (trace_)
+            document["trace"] = *trace_;
+        if (error_) {
+            nlohmann::ordered_json error = {{"message", *error_}};
+            if (error_code_) {
+                error["code"] = *error_code_;
+                error["code_name"] = result_name(*error_code_);
+            }
+            document["error"] = error;
+        }
+        out << document.dump(2) << '\n';
+    } else {
+        std::size_t width = 0;
+        for (const Line &line : lines_)
+            width = std::max(width, line.label.size());
+        for (const Line &line : lines_)
+            out << line.label << std::string(width - line.label.size() + 2, ' ') << line.text << '\n';
+        if (trace_) {
+            out << "trace:\n";
+            for (const std::string &line : *trace_)
+                out << "  " << line << '\n';
+        }
+    }
+    out.flush();
+    if (error_)
+        err << "zelmic: " << *error_ << '\n';
+}
+
+} // namespace zelmic::tool

@@ -1,0 +1,40 @@
+// The result of a run, gathered as the run goes and printed once at the end:
+// aligned "label  value" lines for people, or one JSON object for scripts.
+// A run that fails part-way still prints what it had learned.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace zelmic::tool {
+
+class Report {
+public:
+    // key and value go to JSON; label and text to the people's lines.
+    void add(const std::string &key, nlohmann::ordered_json value, const std::string &label, const std::string &text);
+    void set_log_file(const std::string &path);
+    void set_trace(std::vector<std::string> lines);
+    void set_error(const std::string &message, std::optional<std::int32_t> code);
+
+    // Everything but the error goes to out; people read the error on err.
+    void print(std::ostream &out, std::ostream &err, bool json) const;
+
+private:
+    struct Line {
+        std::string label;
+        std::string text;
+    };
+    std::vector<Line> lines_;
+    nlohmann::ordered_json fields_ = nlohmann::ordered_json::object();
+    std::optional<std::string> log_file_;
+    std::optional<std::vector<std::string>> trace_;
+    std::optional<std::string> error_;
+    std::optional<std::int32_t> error_code_;
+};
+
+} // namespace zelmic::tool

@@ -1,0 +1,58 @@
+#include "result_codes.h"
+
+#include <cstdio>
+
+#include "quenvo.h"
+#include "zelmicspi.h"
+
+namespace zelmic::tool {
+
+std::string result_name(std::int32_t code)
+{
+    switch (code) {
+    case ZELMICSPI_OK:
+        return "success";
+    case ZELMICSPI_ERR_WRITE:
+        return "request could not be written";
+    case ZELMICSPI_ERR_READ:
+        return "reply did not arrive";
+    case ZELMICSPI_ERR_LENGTH:
+        return "reply had the wrong length";
+    case ZELMICSPI_ERR_EMPTY:
+        return "box list was empty";
+    case ZELMICSPI_ERR_HANDLE:
+        return "invalid device handle";
+    case ZELMICSPI_ERR_EXCEPTION:
+        return "library failed by an exception";
+    case QUENVO_ERR_HANDLE:
+        return "handle not open";
+    case QUENVO_ERR_OPEN:
+        return "device can't be opened or configured";
+    case QUENVO_ERR_NO_HANDLE:
+        return "no free handle";
+    case QUENVO_ERR_IO:
+        return "I/O error, or the device vanished";
+    case QUENVO_ERR_TIMEOUT:
+        return "no reply in time";
+    case QUENVO_ERR_FRAME:
+        return "bad reply frame";
+    case QUENVO_ERR_ARGUMENT:
+        return "invalid argument";
+    default:
+        return "status word from the instrument";
+    }
+}
+
+std::string describe_result(std::int32_t code)
+{
+    std::string text = std::to_string(code) + " (";
+    // Instruments document their status words in hex.
+    if (result_name(code) == result_name(0x7FFFFFFF)) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%X, ", static_cast<unsigned>(code));
+        text += hex;
+    }
+    return text + result_name(code) + ")";
+}
+
+} // namespace zelmic::tool

@@ -1,0 +1,18 @@
+// Result codes in words, so that a failure message tells what went wrong
+// and where: the library, a transport, or the instrument itself.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zelmic::tool {
+
+// "reply did not arrive", "handle not open", ...; a code that is neither
+// the library's nor a transport's came from the instrument as its status
+// word.
+std::string result_name(std::int32_t code);
+
+// "-2 (reply did not arrive)".
+std::string describe_result(std::int32_t code);
+
+} // namespace zelmic::tool

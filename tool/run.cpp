@@ -1,0 +1,47 @@
+#include "run.h"
+
+#include <optional>
+
+#include "connection.h"
+#include "errors.h"
+#include "families/families.h"
+#include "report.h"
+#include "trace_capture.h"
+
+namespace zelmic::tool {
+
+int run(const Invocation &invocation, std::ostream &out, std::ostream &err)
+{
+    const OutputOptions &output = invocation.output;
+    // Showing the trace is part of what the demo demonstrates.
+    const bool show_trace = output.trace || invocation.command.action == Action::demo;
+    Report report;
+    int status = exit_ok;
+    std::optional<TraceCapture> trace;
+    try {
+        // Logging starts before the line is opened, so the trace also shows
+        // the time-out being set.
+        trace.emplace(output.log, show_trace);
+        if (output.log) {
+            report.set_log_file(trace->path());
+            err << "zelmic: trace file " << trace->path() << '\n';
+        }
+        Connection connection(invocation.connection, err);
+        run_action(connection.handle(), invocation.command, report);
+    } catch (const DeviceError &e) {
+        report.set_error(e.what(), e.code());
+        status = exit_failure;
+    } catch (const UsageError &e) {
+        report.set_error(e.what(), std::nullopt);
+        status = exit_usage;
+    } catch (const std::exception &e) {
+        report.set_error(std::string("unexpected failure: ") + e.what(), std::nullopt);
+        status = exit_failure;
+    }
+    if (trace && show_trace)
+        report.set_trace(trace->lines());
+    report.print(out, err, output.json);
+    return status;
+}
+
+} // namespace zelmic::tool
