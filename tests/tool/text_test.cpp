@@ -1,0 +1,132 @@
+// The tool's parsing and wording of bytes, command codes and result codes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "command_code.h"
+#include "errors.h"
+#include "hex.h"
+#include "result_codes.h"
+
+using namespace zelmic::tool;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::string usage_message(void (*attempt)(const std::string &), const std::string &text)
+{
+    try {
+        attempt(text);
+    } catch (const UsageError &e) {
+        return e.what();
+    }
+    return "(accepted)";
+}
+
+TEST(Hex, AcceptsTheSpellingsPeopleUse)
+{
+    const struct {
+        const char *text;
+        Bytes bytes;
+    } cases[] = {
+        {"01 02 0a", {0x01, 0x02, 0x0A}},
+        {"01020A", {0x01, 0x02, 0x0A}},
+        {"01:02:0A", {0x01, 0x02, 0x0A}},
+        {"0x01,0x02,0x0A", {0x01, 0x02, 0x0A}},
+        {"01-02-0a", {0x01, 0x02, 0x0A}},
+        {"  01\t0203 ", {0x01, 0x02, 0x03}},
+        {"0XfF0b", {0xFF, 0x0B}},
+        {"", {}},
+        {" , ", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(parse_hex(c.text), c.bytes) << "'" << c.text << "'";
+}
+
+TEST(Hex, RefusesWithAMessageNamingTheGroup)
+{
+    auto attempt = [](const std::string &text) { (void)parse_hex(text); };
+    const struct {
+        const char *text;
+        const char *message;
+    } cases[] = {
+        {"01 023", "odd number of hex digits in '023'"},
+        {"0x1", "odd number of hex digits in '0x1'"},
+        {"01 0g", "bad hex character 'g' in '0g'"},
+        {"01;02", "bad hex character ';' in '01;02'"},
+        {"0x", "no hex digits in '0x'"},
+        {"01 0x 02", "no hex digits in '0x'"},
+        {"\x01" "1", "bad hex character (byte 1)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_NE(usage_message(attempt, c.text).find(c.message), std::string::npos)
+            << "'" << c.text << "' gave: " << usage_message(attempt, c.text);
+}
+
+TEST(Hex, FormatsAsUpperCasePairs)
+{
+    EXPECT_EQ(format_hex(Bytes{0x01, 0xAB, 0x00}), "01 AB 00");
+    EXPECT_EQ(format_hex(Bytes{}), "");
+    const Bytes all = {0x00, 0x7F, 0x80, 0xFF};
+    EXPECT_EQ(parse_hex(format_hex(all)), all);
+}
+
+TEST(CommandCode, AcceptsHexDecimalAndNames)
+{
+    const struct {
+        const char *text;
+        std::uint16_t code;
+    } cases[] = {
+        {"0x2506", 0x2506}, {"9478", 0x2506},  {"0X250e", 0x250E}, {"0", 0},
+        {"65535", 0xFFFF},  {"0xFFFF", 0xFFFF}, {"007", 7},
+        {"QUENVO_O2REF", 0x250E}, {"quenvo_list_box", 0x2604}, {"Quenvo_Serial", 0x2100},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(parse_command_code(c.text), c.code) << c.text;
+}
+
+TEST(CommandCode, RefusesWhatWouldBeSentWrong)
+{
+    auto attempt = [](const std::string &text) { (void)parse_command_code(text); };
+    const struct {
+        const char *text;
+        const char *message;
+    } cases[] = {
+        {"0x10000", "out of range"},
+        {"65536", "out of range"},
+        {"99999999999999999999", "out of range"},
+        {"0xFFFFFFFF2506", "out of range"},
+        {"", "bad command code ''"},
+        {"0x", "bad command code"},
+        {"12a", "bad command code '12a'"},
+        {"0x25g6", "bad command code"},
+        {"-1", "bad command code"},
+        {"+5", "bad command code"},
+        {" 1", "bad command code"},
+        {"QUENVO_O2", "bad command code"},
+    };
+    for (const auto &c : cases)
+        EXPECT_NE(usage_message(attempt, c.text).find(c.message), std::string::npos)
+            << "'" << c.text << "' gave: " << usage_message(attempt, c.text);
+}
+
+TEST(CommandCode, FormatsAndNames)
+{
+    EXPECT_EQ(format_command_code(0x2506), "0x2506");
+    EXPECT_EQ(format_command_code(0x000A), "0x000A");
+    EXPECT_EQ(command_name(0x2506), "QUENVO_NO2_ADDITION");
+    EXPECT_EQ(command_name(0x2507), "");
+}
+
+TEST(ResultCodes, TellTheLibraryTheTransportAndTheInstrumentApart)
+{
+    EXPECT_EQ(describe_result(-2), "-2 (reply did not arrive)");
+    EXPECT_EQ(describe_result(-100), "-100 (handle not open)");
+    EXPECT_EQ(describe_result(-104), "-104 (no reply in time)");
+    EXPECT_EQ(describe_result(0x104), "260 (0x104, status word from the instrument)");
+    EXPECT_EQ(describe_result(-7), "-7 (0xFFFFFFF9, status word from the instrument)");
+}
+
+} // namespace
