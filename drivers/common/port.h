@@ -2,6 +2,15 @@
 // part of the transports that touches the operating system. The build picks
 // one implementation: drivers/posix/port.cpp or drivers/win32/port.cpp.
 // Every result is a QUENVO_ code; OS errors are mapped where they happen.
+//
+// Deadlines are absolute values of monotonic_ms(), and a wait lasts until
+// the deadline has wholly passed. A deadline that has
+// already passed still lets a call take what the device has ready at once,
+// so a caller that ran out of time still collects bytes that are there.
+//
+// A Port is used by one thread at a time per direction: the transports hold
+// a lock around reads and another around writes. purge() is called with
+// both held.
 #pragma once
 
 #include <cstddef>
@@ -10,28 +19,38 @@
 
 namespace quenvo {
 
-// Milliseconds of a monotonic clock, for deadlines.
+// Milliseconds of a monotonic clock, for deadlines; rounded up, so that a
+// deadline of monotonic_ms() + t lies at least t ahead.
 std::uint64_t monotonic_ms() noexcept;
 
 class Port {
 public:
     virtual ~Port() = default;
 
-    // Open device raw, 8N1 at baud (0: QUENVO_DEFAULT_BAUD), exclusively.
-    // QUENVO_OK, QUENVO_ERR_ARGUMENT (unsupported rate) or QUENVO_ERR_OPEN.
+    // Open device raw, 8N1 at baud (0: QUENVO_DEFAULT_BAUD), exclusively:
+    // a second opener would take bytes out of our exchanges. The rate is
+    // checked before the device is touched. QUENVO_OK, QUENVO_ERR_ARGUMENT
+    // (unsupported rate) or QUENVO_ERR_OPEN (missing, busy, not a serial
+    // device, or the rate or line settings not taken).
     static std::int32_t open(const char *device, std::uint32_t baud, std::unique_ptr<Port> &port);
 
-    // Write all bytes. QUENVO_OK or QUENVO_ERR_IO.
-    virtual std::int32_t write_all(const std::uint8_t *data, std::size_t length) = 0;
+    // Write what the device takes at once, at most length bytes (length > 0);
+    // if it takes nothing, wait until it takes something or the deadline has
+    // passed. QUENVO_OK with written = 0 on a time-out; QUENVO_ERR_IO on an
+    // error or hang-up.
+    virtual std::int32_t write_some(const std::uint8_t *data, std::size_t length, std::uint64_t deadline,
+                                    std::size_t &written) = 0;
 
-    // Wait until at least one byte is readable or the deadline (monotonic_ms)
-    // has passed, then read what is there, at most length bytes. QUENVO_OK
+    // Wait until at least one byte is readable or the deadline has passed,
+    // then read what is there, at most length bytes (length > 0). QUENVO_OK
     // with got = 0 on a time-out; QUENVO_ERR_IO on an error or hang-up.
     virtual std::int32_t read_some(std::uint8_t *data, std::size_t length, std::uint64_t deadline,
                                    std::size_t &got) = 0;
 
-    // Discard input and output waiting in the device.
-    virtual std::int32_t purge() = 0;
+    // Discard what is waiting in the device: received bytes not yet read
+    // (input) and written bytes not yet sent (output). QUENVO_OK or
+    // QUENVO_ERR_IO.
+    virtual std::int32_t purge(bool input, bool output) = 0;
 };
 
 } // namespace quenvo

@@ -1,0 +1,263 @@
+// The port on POSIX: a tty file descriptor, non-blocking, waited on in poll.
+#include "port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+
+#include "quenvo.h"
+
+namespace quenvo {
+
+namespace {
+
+std::uint64_t monotonic_us() noexcept
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
+}
+
+} // namespace
+
+std::uint64_t monotonic_ms() noexcept { return (monotonic_us() + 999u) / 1000u; }
+
+namespace {
+
+bool speed_of(std::uint32_t baud, speed_t &speed)
+{
+    struct Rate {
+        std::uint32_t baud;
+        speed_t speed;
+    };
+    static const Rate rates[] = {
+        {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
+        {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+        {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+#ifdef B57600
+        {57600, B57600},
+#endif
+#ifdef B115200
+        {115200, B115200},
+#endif
+#ifdef B230400
+        {230400, B230400},
+#endif
+#ifdef B460800
+        {460800, B460800},
+#endif
+#ifdef B500000
+        {500000, B500000},
+#endif
+#ifdef B576000
+        {576000, B576000},
+#endif
+#ifdef B921600
+        {921600, B921600},
+#endif
+#ifdef B1000000
+        {1000000, B1000000},
+#endif
+#ifdef B1152000
+        {1152000, B1152000},
+#endif
+#ifdef B1500000
+        {1500000, B1500000},
+#endif
+#ifdef B2000000
+        {2000000, B2000000},
+#endif
+#ifdef B2500000
+        {2500000, B2500000},
+#endif
+#ifdef B3000000
+        {3000000, B3000000},
+#endif
+#ifdef B3500000
+        {3500000, B3500000},
+#endif
+#ifdef B4000000
+        {4000000, B4000000},
+#endif
+    };
+    for (const Rate &rate : rates) {
+        if (rate.baud == baud) {
+            speed = rate.speed;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Milliseconds poll may sleep before the deadline: 0 once it has passed.
+// Counted in microseconds and rounded up, so that a wait never ends a
+// fraction of a millisecond before its deadline.
+int poll_timeout(std::uint64_t deadline)
+{
+    const std::uint64_t now = monotonic_us();
+    if (deadline > UINT64_MAX / 1000u)
+        return INT_MAX;
+    const std::uint64_t end = deadline * 1000u;
+    if (now >= end)
+        return 0;
+    return static_cast<int>(std::min<std::uint64_t>((end - now + 999u) / 1000u, INT_MAX));
+}
+
+enum class Wait { ready, timeout, error };
+
+// Wait for events on fd until the deadline. A hang-up or error condition
+// counts as ready: the read or write that follows reports it.
+Wait wait_for(int fd, short events, std::uint64_t deadline)
+{
+    for (;;) {
+        const int timeout = poll_timeout(deadline);
+        pollfd entry{fd, events, 0};
+        const int ready = ::poll(&entry, 1, timeout);
+        if (ready > 0)
+            return (entry.revents & POLLNVAL) ? Wait::error : Wait::ready;
+        if (ready == 0) {
+            // poll counts whole milliseconds; only a zero wait proves the
+            // deadline has passed.
+            if (timeout == 0)
+                return Wait::timeout;
+            continue;
+        }
+        if (errno != EINTR)
+            return Wait::error;
+    }
+}
+
+class PosixPort final : public Port {
+public:
+    explicit PosixPort(int fd) : fd_(fd) {}
+    ~PosixPort() override { ::close(fd_); }
+    PosixPort(const PosixPort &) = delete;
+    PosixPort &operator=(const PosixPort &) = delete;
+
+    std::int32_t write_some(const std::uint8_t *data, std::size_t length, std::uint64_t deadline,
+                            std::size_t &written) override
+    {
+        written = 0;
+        // Try the write first: the device nearly always has room, and a
+        // poll beforehand would be a wasted system call.
+        for (;;) {
+            const ssize_t n = ::write(fd_, data, length);
+            if (n > 0) {
+                written = static_cast<std::size_t>(n);
+                return QUENVO_OK;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+                return QUENVO_ERR_IO;
+            switch (wait_for(fd_, POLLOUT, deadline)) {
+            case Wait::ready:
+                break;
+            case Wait::timeout:
+                return QUENVO_OK;
+            case Wait::error:
+                return QUENVO_ERR_IO;
+            }
+        }
+    }
+
+    std::int32_t read_some(std::uint8_t *data, std::size_t length, std::uint64_t deadline,
+                           std::size_t &got) override
+    {
+        got = 0;
+        // Wait first: a reader here has usually just sent a request, and the
+        // reply is not in yet.
+        for (;;) {
+            switch (wait_for(fd_, POLLIN, deadline)) {
+            case Wait::ready:
+                break;
+            case Wait::timeout:
+                return QUENVO_OK;
+            case Wait::error:
+                return QUENVO_ERR_IO;
+            }
+            const ssize_t n = ::read(fd_, data, length);
+            if (n > 0) {
+                got = static_cast<std::size_t>(n);
+                return QUENVO_OK;
+            }
+            // With VMIN 1 an empty tty gives EAGAIN, so end of file means
+            // the line was hung up: a USB adapter unplugged, a pty's master
+            // closed.
+            if (n == 0)
+                return QUENVO_ERR_IO;
+            if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+                return QUENVO_ERR_IO;
+        }
+    }
+
+    std::int32_t purge(bool input, bool output) override
+    {
+        if (!input && !output)
+            return QUENVO_OK;
+        const int queue = input && output ? TCIOFLUSH : input ? TCIFLUSH : TCOFLUSH;
+        return ::tcflush(fd_, queue) == 0 ? QUENVO_OK : QUENVO_ERR_IO;
+    }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+std::int32_t Port::open(const char *device, std::uint32_t baud, std::unique_ptr<Port> &port)
+{
+    speed_t speed{};
+    if (!speed_of(baud == 0 ? QUENVO_DEFAULT_BAUD : baud, speed))
+        return QUENVO_ERR_ARGUMENT;
+
+    // No controlling terminal: a hang-up must not send the host a SIGHUP.
+    // Non-blocking, so that every wait is poll's with a deadline.
+    const int fd = ::open(device, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return QUENVO_ERR_OPEN;
+    auto opened = std::make_unique<PosixPort>(fd);
+
+    // Two openers of one line would split each other's replies between them.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return QUENVO_ERR_OPEN;
+
+    termios settings{};
+    if (::tcgetattr(fd, &settings) != 0)
+        return QUENVO_ERR_OPEN; // not a tty
+    cfmakeraw(&settings);
+    settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB);
+#ifdef CRTSCTS
+    settings.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+#endif
+    settings.c_cflag |= CS8 | CREAD | CLOCAL;
+    settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    // VMIN 1 makes an empty non-blocking read fail with EAGAIN instead of
+    // returning 0, which leaves 0 to mean a hang-up.
+    settings.c_cc[VMIN] = 1;
+    settings.c_cc[VTIME] = 0;
+    if (::cfsetispeed(&settings, speed) != 0 || ::cfsetospeed(&settings, speed) != 0)
+        return QUENVO_ERR_OPEN;
+    if (::tcsetattr(fd, TCSANOW, &settings) != 0)
+        return QUENVO_ERR_OPEN;
+
+    // tcsetattr succeeds when any one setting was taken: a driver that
+    // refuses the rate only shows it in what it reports back.
+    termios applied{};
+    if (::tcgetattr(fd, &applied) != 0 || ::cfgetospeed(&applied) != speed ||
+        (applied.c_cflag & (CSIZE | PARENB | CSTOPB)) != CS8)
+        return QUENVO_ERR_OPEN;
+
+    port = std::move(opened);
+    return QUENVO_OK;
+}
+
+} // namespace quenvo
