@@ -1,0 +1,223 @@
+// The port on Windows: a COM port opened for overlapped I/O.
+//
+// Overlapped, because the transports read and write one port from two
+// threads at once, and Windows runs the I/O of a synchronous handle one
+// request at a time: a read waiting for a reply would hold back the write of
+// the request that is to provoke it.
+#include "port.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+#include "quenvo.h"
+
+namespace quenvo {
+
+std::uint64_t monotonic_ms() noexcept { return GetTickCount64(); }
+
+namespace {
+
+// The rates the POSIX port offers, so that a rate a host picks works, or
+// fails the same way, on both systems. The driver may still refuse one.
+bool supported_rate(std::uint32_t baud)
+{
+    static const std::uint32_t rates[] = {50,     75,     110,     134,     150,     200,     300,     600,
+                                          1200,   1800,   2400,    4800,    9600,    19200,   38400,   57600,
+                                          115200, 230400, 460800,  500000,  576000,  921600,  1000000, 1152000,
+                                          1500000, 2000000, 2500000, 3000000, 3500000, 4000000};
+    return std::find(std::begin(rates), std::end(rates), baud) != std::end(rates);
+}
+
+// "COM3" names a DOS device that only the first nine ports have; the device
+// namespace form reaches every port, so it is what we always open.
+bool device_path(const char *device, std::wstring &path)
+{
+    std::string name = device;
+    if (name.rfind("\\\\", 0) != 0)
+        name = "\\\\.\\" + name;
+    const int units = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name.c_str(), -1, nullptr, 0);
+    if (units <= 0)
+        return false;
+    path.assign(static_cast<std::size_t>(units), L'\0');
+    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name.c_str(), -1, path.data(), units) != units)
+        return false;
+    path.resize(static_cast<std::size_t>(units - 1));
+    return true;
+}
+
+// Milliseconds left until the deadline, 0 once it has passed, and never
+// INFINITE, which Windows would take as no time-out at all.
+DWORD remaining_ms(std::uint64_t deadline)
+{
+    const std::uint64_t now = monotonic_ms();
+    if (now >= deadline)
+        return 0;
+    return static_cast<DWORD>(std::min<std::uint64_t>(deadline - now, MAXDWORD - 1));
+}
+
+// The driver ends a read at its COMMTIMEOUTS deadline by itself; this is only
+// how much later we stop waiting for one that does not, and cancel it.
+constexpr DWORD driver_grace_ms = 250;
+
+class Win32Port final : public Port {
+public:
+    Win32Port(HANDLE handle, HANDLE read_event, HANDLE write_event)
+        : handle_(handle), read_event_(read_event), write_event_(write_event)
+    {
+    }
+    ~Win32Port() override
+    {
+        CloseHandle(handle_);
+        CloseHandle(read_event_);
+        CloseHandle(write_event_);
+    }
+    Win32Port(const Win32Port &) = delete;
+    Win32Port &operator=(const Win32Port &) = delete;
+
+    std::int32_t write_some(const std::uint8_t *data, std::size_t length, std::uint64_t deadline,
+                            std::size_t &written) override
+    {
+        written = 0;
+        OVERLAPPED request{};
+        request.hEvent = write_event_;
+        const DWORD count = static_cast<DWORD>(std::min<std::size_t>(length, MAXDWORD));
+        // Writes carry no COMMTIMEOUTS: the deadline is kept here, and a
+        // cancelled write still reports the bytes the driver took.
+        if (!WriteFile(handle_, data, count, nullptr, &request) && GetLastError() != ERROR_IO_PENDING)
+            return QUENVO_ERR_IO;
+        return complete(request, remaining_ms(deadline), written);
+    }
+
+    std::int32_t read_some(std::uint8_t *data, std::size_t length, std::uint64_t deadline,
+                           std::size_t &got) override
+    {
+        got = 0;
+        const DWORD wait = remaining_ms(deadline);
+        COMMTIMEOUTS timeouts{};
+        if (wait == 0) {
+            // Take what is there and return at once.
+            timeouts.ReadIntervalTimeout = MAXDWORD;
+        } else {
+            // Return as soon as at least one byte is there, or after wait
+            // milliseconds with none: the driver's one mode that matches
+            // read_some.
+            timeouts.ReadIntervalTimeout = MAXDWORD;
+            timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
+            timeouts.ReadTotalTimeoutConstant = wait;
+        }
+        if (!SetCommTimeouts(handle_, &timeouts))
+            return QUENVO_ERR_IO;
+
+        OVERLAPPED request{};
+        request.hEvent = read_event_;
+        const DWORD count = static_cast<DWORD>(std::min<std::size_t>(length, MAXDWORD));
+        if (!ReadFile(handle_, data, count, nullptr, &request) && GetLastError() != ERROR_IO_PENDING)
+            return QUENVO_ERR_IO;
+        return complete(request, wait + driver_grace_ms, got);
+    }
+
+    std::int32_t purge(bool input, bool output) override
+    {
+        const DWORD flags = (input ? PURGE_RXCLEAR : 0u) | (output ? PURGE_TXCLEAR : 0u);
+        if (flags == 0)
+            return QUENVO_OK;
+        return PurgeComm(handle_, flags) ? QUENVO_OK : QUENVO_ERR_IO;
+    }
+
+private:
+    // Wait up to wait_ms for a started request, cancel it if it is still
+    // under way, and collect its count. A request we cancelled is a
+    // time-out, not a failure: whatever it moved counts.
+    std::int32_t complete(OVERLAPPED &request, DWORD wait_ms, std::size_t &count)
+    {
+        if (WaitForSingleObject(request.hEvent, wait_ms) != WAIT_OBJECT_0)
+            CancelIoEx(handle_, &request);
+        DWORD moved = 0;
+        // Waits for the cancellation to finish: the request's buffer and
+        // OVERLAPPED must outlive it.
+        const BOOL done = GetOverlappedResult(handle_, &request, &moved, TRUE);
+        if (!done && GetLastError() != ERROR_OPERATION_ABORTED)
+            return QUENVO_ERR_IO;
+        count = moved;
+        return QUENVO_OK;
+    }
+
+    HANDLE handle_;
+    HANDLE read_event_;
+    HANDLE write_event_;
+};
+
+} // namespace
+
+std::int32_t Port::open(const char *device, std::uint32_t baud, std::unique_ptr<Port> &port)
+{
+    const std::uint32_t rate = baud == 0 ? QUENVO_DEFAULT_BAUD : baud;
+    if (!supported_rate(rate))
+        return QUENVO_ERR_ARGUMENT;
+    std::wstring path;
+    if (device == nullptr || !device_path(device, path))
+        return QUENVO_ERR_OPEN;
+
+    // No sharing: a second opener would take bytes out of our exchanges.
+    // Windows refuses a second open of a COM port anyway; asking for it
+    // exclusively says so for any other device name we are given.
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OVERLAPPED, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return QUENVO_ERR_OPEN;
+    // Manual-reset, as overlapped I/O wants: ReadFile and WriteFile reset it
+    // when they start a request.
+    const HANDLE read_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE write_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (read_event == nullptr || write_event == nullptr) {
+        if (read_event != nullptr)
+            CloseHandle(read_event);
+        if (write_event != nullptr)
+            CloseHandle(write_event);
+        CloseHandle(handle);
+        return QUENVO_ERR_OPEN;
+    }
+    auto opened = std::make_unique<Win32Port>(handle, read_event, write_event);
+
+    DCB settings{};
+    settings.DCBlength = sizeof settings;
+    if (!GetCommState(handle, &settings))
+        return QUENVO_ERR_OPEN; // not a serial device
+    settings.BaudRate = rate;
+    settings.fBinary = TRUE;
+    settings.fParity = FALSE;
+    settings.ByteSize = 8;
+    settings.Parity = NOPARITY;
+    settings.StopBits = ONESTOPBIT;
+    // No flow control of either kind: the instrument's line has no
+    // handshake wires, and XON/XOFF would eat those byte values from replies.
+    settings.fOutxCtsFlow = FALSE;
+    settings.fOutxDsrFlow = FALSE;
+    settings.fDsrSensitivity = FALSE;
+    settings.fDtrControl = DTR_CONTROL_ENABLE;
+    settings.fRtsControl = RTS_CONTROL_ENABLE;
+    settings.fOutX = FALSE;
+    settings.fInX = FALSE;
+    settings.fErrorChar = FALSE;
+    settings.fNull = FALSE;
+    // A line error must not stop all further I/O until someone clears it:
+    // the transports see the damage as a bad frame and carry on.
+    settings.fAbortOnError = FALSE;
+    if (!SetCommState(handle, &settings))
+        return QUENVO_ERR_OPEN;
+
+    // A driver may take the call and keep another rate; only what it reports
+    // back tells.
+    DCB applied{};
+    applied.DCBlength = sizeof applied;
+    if (!GetCommState(handle, &applied) || applied.BaudRate != rate || applied.ByteSize != 8 ||
+        applied.Parity != NOPARITY || applied.StopBits != ONESTOPBIT)
+        return QUENVO_ERR_OPEN;
+
+    port = std::move(opened);
+    return QUENVO_OK;
+}
+
+} // namespace quenvo

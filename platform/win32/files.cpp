@@ -1,0 +1,74 @@
+#include <windows.h>
+
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace zelmic::platform {
+
+namespace {
+void copy_bounded(utf16 *buffer, std::size_t capacity, const wchar_t *text) noexcept
+{
+    std::size_t n = 0;
+    while (n + 1 < capacity && text[n] != L'\0') {
+        buffer[n] = text[n];
+        ++n;
+    }
+    buffer[n] = 0;
+}
+} // namespace
+
+void temp_directory(utf16 *buffer, std::size_t capacity) noexcept
+{
+    if (capacity == 0)
+        return;
+    // GetTempPathW writes nothing when the path does not fit, so it gets a
+    // buffer that always fits (its answer is at most MAX_PATH + 1 characters)
+    // and the cut to the caller's capacity happens here.
+    wchar_t path[MAX_PATH + 2];
+    DWORD length = GetTempPathW(MAX_PATH + 2, path);
+    if (length == 0 || length >= MAX_PATH + 2)
+        path[0] = L'\0';
+    copy_bounded(buffer, capacity, path);
+}
+
+void delete_file(const utf16 *path) noexcept { (void)DeleteFileW(path); }
+
+bool append_line(const utf16 *path, const char *line, std::size_t length) noexcept
+{
+    // FILE_APPEND_DATA without FILE_WRITE_DATA makes every write land at the
+    // end of the file, even when another process appends at the same time.
+    // Sharing everything keeps a viewer, another process of the application
+    // or the next ZELMICSPI_StartLogging (which deletes the file) from failing.
+    constexpr DWORD access = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES;
+    constexpr DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    // A link in our file's place is opened itself, never its target, and then
+    // refused: a service's temporary directory is shared with every user, who
+    // must not be able to send the trace into a file of their choosing.
+    HANDLE file = CreateFileW(path, access, sharing, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        CloseHandle(file);
+        return false;
+    }
+    DWORD written = 0;
+    // One write per line, so that concurrent appenders never split a line;
+    // only a line longer than any the trace makes goes out in two.
+    char whole[512];
+    if (length + 2 <= sizeof whole) {
+        std::memcpy(whole, line, length);
+        whole[length] = '\r';
+        whole[length + 1] = '\n';
+        (void)WriteFile(file, whole, static_cast<DWORD>(length + 2), &written, nullptr);
+    } else {
+        (void)WriteFile(file, line, static_cast<DWORD>(length), &written, nullptr);
+        (void)WriteFile(file, "\r\n", 2, &written, nullptr);
+    }
+    CloseHandle(file);
+    return true;
+}
+
+} // namespace zelmic::platform
