@@ -26,8 +26,17 @@ the request. raw sends its bytes as they are.
 --timeout sets the USB read time-out; the serial link's time-outs are the
 library's own (1 s, 10 s in block mode).
 
+--log keeps the trace file ($TMPDIR/zelmicLog.txt, or /tmp/zelmicLog.txt)
+and prints its path on stderr; --trace prints the run's trace lines after
+the results (a "trace" array with --json). The demo always shows them.
+
+Results go to stdout; notes and the one-line failure message go to stderr.
+With --json a run that fails still prints its object, with an "error"
+member holding the message, the result code and its meaning.
+
 Exit status: 0 success, 1 the device, the link or the instrument failed
-(the message gives the result code and its meaning), 2 bad command line.)";
+(the message gives the result code and its meaning), 2 bad command line
+(nothing was opened or sent).)";
 
 // The text of the options, as typed; converted once parsing is done so that
 // a bad code or byte string is reported before anything is opened.
@@ -59,6 +68,10 @@ CLI::App *subcommand(CLI::App &parent, const std::string &name, const std::strin
 {
     CLI::App *sub = parent.add_subcommand(name, description);
     sub->fallthrough();
+    // A subcommand's page lists only its own options; the rest apply too.
+    sub->footer("\nThe options of zelmic --help (--usb, --serial, --timeout, --json, --log, --trace)\n"
+                "apply here too, before or after the subcommand. Exit status: 0 success, 1 failure,\n"
+                "2 bad command line.");
     return sub;
 }
 

@@ -48,6 +48,9 @@ void Report::print(std::ostream &out, std::ostream &err, bool json) const
             out << line.label << std::string(width - line.label.size() + 2, ' ') << line.text << '\n';
         if (trace_) {
             out << "trace:\n";
+            // Outside block mode the serial link traces nothing of its own.
+            if (trace_->empty())
+                out << "  (no lines)\n";
             for (const std::string &line : *trace_)
                 out << "  " << line << '\n';
         }
