@@ -294,6 +294,8 @@ bool Simulator::handle(const std::vector<std::uint8_t> &request)
         return false;
 
     if (faults.hang_up_mid_reply) {
+        if (!wait_until_read())
+            return false;
         close_line();
         std::lock_guard<std::mutex> lock(mutex_);
         hung_up_ = true;
@@ -349,6 +351,27 @@ bool Simulator::write_all(const std::vector<std::uint8_t> &bytes) const
             return false;
         if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
             return false;
+    }
+    return true;
+}
+
+bool Simulator::wait_until_read() const
+{
+    // Closing the master flushes whatever the client has not read yet, so a
+    // hang-up straight after the write would swallow the partial frame. The
+    // kernel signals no "the other side has read everything", so look again
+    // at growing intervals; a client that never reads is hung up after the
+    // grace time all the same. Polling the slave for input also pushes the
+    // pty's pending buffer through first, so a check can't come too early.
+    constexpr std::uint32_t grace_ms = 2000;
+    std::uint32_t waited = 0;
+    for (std::uint32_t step = 1; waited < grace_ms; step = std::min<std::uint32_t>(step * 2, 32)) {
+        pollfd input = {slave_fd_, POLLIN, 0};
+        if (::poll(&input, 1, 0) == 0)
+            return true;
+        if (!wait_stop(step))
+            return false;
+        waited += step;
     }
     return true;
 }

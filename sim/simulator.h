@@ -106,9 +106,9 @@ struct Faults {
                                     // the length field, and on serial the CRC, count them)
     bool no_reply = false;          // swallow the request, answer nothing
     bool hang_up_mid_reply = false; // send part of the reply frame (truncate_to bytes if that is
-                                    // set, else the first half, at least one byte), then close
-                                    // the line: the client's reads fail, and the simulator
-                                    // serves no more
+                                    // set, else the first half, at least one byte), then, once
+                                    // the client has read them (or after 2 s), close the line:
+                                    // the client's reads fail, and the simulator serves no more
 };
 
 struct Options {
@@ -161,6 +161,7 @@ private:
     bool handle(const std::vector<std::uint8_t> &request);
     bool wait_stop(std::uint32_t milliseconds) const;
     bool write_all(const std::vector<std::uint8_t> &bytes) const;
+    bool wait_until_read() const;
     void close_line();
     void finish_request();
 
