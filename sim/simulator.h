@@ -145,8 +145,10 @@ public:
 
     Instrument instrument() const; // snapshot, thread-safe
 
-    // Requests the simulator has finished with: answered, cut short or
-    // swallowed. Frames dropped for a bad CRC or as noise do not count.
+    // Requests the simulator has finished with since start(): answered, cut
+    // short or swallowed. Frames dropped for a bad CRC or as noise do not
+    // count. It moves once the reply is out, so it may trail the client's
+    // read of that reply by a moment: wait_for_requests() bridges that.
     std::uint64_t requests_served() const;
     // Waits until requests_served() reaches count; false on time-out or when
     // the simulator stops serving first.
