@@ -8,18 +8,27 @@ namespace {
 thread_local int countdown = 0;
 thread_local bool armed = false;
 thread_local std::vector<std::size_t> seen;
+thread_local std::function<void()> on_refuse;
 
 bool refuse(std::size_t size)
 {
     if (!armed)
         return false;
     seen.push_back(size);
-    return countdown > 0 && --countdown == 0;
+    if (countdown > 0 && --countdown == 0) {
+        if (on_refuse)
+            on_refuse();
+        return true;
+    }
+    return false;
 }
 } // namespace
 
-AllocationFailure::AllocationFailure(int nth)
+AllocationFailure::AllocationFailure(int nth) : AllocationFailure(nth, nullptr) {}
+
+AllocationFailure::AllocationFailure(int nth, std::function<void()> onRefuse)
 {
+    on_refuse = std::move(onRefuse);
     countdown = nth;
     armed = true;
     seen.clear();
@@ -29,6 +38,7 @@ AllocationFailure::AllocationFailure(int nth)
 AllocationFailure::~AllocationFailure()
 {
     armed = false;
+    on_refuse = nullptr;
     zelmic::set_allocation_filter(nullptr);
 }
 

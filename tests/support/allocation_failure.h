@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 namespace testsupport {
@@ -12,6 +13,10 @@ public:
     // Fail the nth allocation (1-based) the library makes on this thread from
     // now on; 0 fails none and only counts.
     explicit AllocationFailure(int nth);
+    // As above, and call onRefuse at the moment the allocation is refused,
+    // before the library sees the failure: a test can note there what had
+    // been sent and traced, and so see that nothing followed.
+    AllocationFailure(int nth, std::function<void()> onRefuse);
     ~AllocationFailure();
     AllocationFailure(const AllocationFailure &) = delete;
     AllocationFailure &operator=(const AllocationFailure &) = delete;

@@ -40,9 +40,14 @@ struct State {
     SerialResponder serial_responder;
     std::vector<SerialCall> serial_calls;
 
+    // The thread whose USB exchange began last (it stays the owner after
+    // the exchange ends: the transport can't tell), and the thread inside a
+    // serial transceive, if any.
     std::optional<std::thread::id> exchange_owner;
+    std::optional<std::thread::id> serial_owner;
     bool overlap = false;
     unsigned delay_us = 0;
+    PauseHook pause_hook;
 };
 
 State &state()
@@ -51,10 +56,20 @@ State &state()
     return s;
 }
 
-void pause_if_asked(unsigned delay_us)
+// Taken under the state lock, run outside it.
+struct Pause {
+    unsigned delay_us = 0;
+    PauseHook hook;
+};
+
+Pause pause_of(const State &s) { return {s.delay_us, s.pause_hook}; }
+
+void pause_if_asked(const Pause &pause)
 {
-    if (delay_us > 0)
-        std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+    if (pause.hook)
+        pause.hook();
+    if (pause.delay_us > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(pause.delay_us));
 }
 
 std::size_t pending_bytes(const State &s)
@@ -65,14 +80,26 @@ std::size_t pending_bytes(const State &s)
     return n;
 }
 
+bool other_thread(const std::optional<std::thread::id> &owner)
+{
+    return owner && *owner != std::this_thread::get_id();
+}
+
+// Another thread's USB exchange is under way while its request is being
+// written or its reply is still unread.
+bool usb_exchange_of_other_thread(const State &s)
+{
+    return other_thread(s.exchange_owner) && (s.pending_length || pending_bytes(s) > 0);
+}
+
 // A frame header starts a new exchange for the writing thread; one begun
-// while another thread's reply is still unread means two exchanges mixed.
+// while another thread's reply is still unread, or while another thread is
+// inside a serial exchange, means two exchanges mixed.
 void note_exchange_start(State &s)
 {
-    const auto self = std::this_thread::get_id();
-    if (s.exchange_owner && *s.exchange_owner != self && pending_bytes(s) > 0)
+    if ((other_thread(s.exchange_owner) && pending_bytes(s) > 0) || other_thread(s.serial_owner))
         s.overlap = true;
-    s.exchange_owner = self;
+    s.exchange_owner = std::this_thread::get_id();
 }
 
 // Collect written bytes into request frames and let the responder answer each.
@@ -137,8 +164,10 @@ void reset()
     s.serial_responder = nullptr;
     s.serial_calls.clear();
     s.exchange_owner.reset();
+    s.serial_owner.reset();
     s.overlap = false;
     s.delay_us = 0;
+    s.pause_hook = nullptr;
 }
 
 void queue_usb(const Bytes &bytes)
@@ -233,6 +262,23 @@ void queue_serial(const SerialReply &reply)
     state().serial_replies.push_back(reply);
 }
 
+void queue_serial(const Bytes &bytes, std::int32_t result)
+{
+    SerialReply reply;
+    reply.bytes = bytes;
+    reply.result = result;
+    queue_serial(reply);
+}
+
+void queue_serial_claiming(const Bytes &bytes, std::uint32_t received, std::int32_t result)
+{
+    SerialReply reply;
+    reply.bytes = bytes;
+    reply.result = result;
+    reply.received = received;
+    queue_serial(reply);
+}
+
 void set_serial_responder(SerialResponder responder)
 {
     std::lock_guard<std::mutex> lock(state().mutex);
@@ -275,6 +321,12 @@ void set_call_delay_us(unsigned microseconds)
     state().delay_us = microseconds;
 }
 
+void set_pause_hook(PauseHook hook)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().pause_hook = std::move(hook);
+}
+
 } // namespace scripted
 
 using scripted::state;
@@ -290,29 +342,29 @@ QUENVO_API int32_t QUENVO_CALL QUENVOUSB_Open(const char *, uint32_t, uint32_t *
 QUENVO_API int32_t QUENVO_CALL QUENVOUSB_Write(uint32_t handle, const uint8_t *buffer, uint32_t length)
 {
     auto &s = state();
-    unsigned delay = 0;
+    scripted::Pause pause;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
-        delay = s.delay_us;
+        pause = scripted::pause_of(s);
         s.writes.push_back({handle, scripted::Bytes(buffer, buffer + length)});
         if (s.writes_until_failure > 0 && --s.writes_until_failure == 0)
             return s.write_failure;
         scripted::collect_request(s, handle, buffer, length);
     }
-    scripted::pause_if_asked(delay);
+    scripted::pause_if_asked(pause);
     return 0;
 }
 
 QUENVO_API int32_t QUENVO_CALL QUENVOUSB_Read(uint32_t, uint8_t *buffer, uint32_t wanted, uint32_t *count)
 {
     auto &s = state();
-    unsigned delay = 0;
+    scripted::Pause pause;
     int32_t result = 0;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
-        delay = s.delay_us;
+        pause = scripted::pause_of(s);
         ++s.reads;
-        if (s.exchange_owner && *s.exchange_owner != std::this_thread::get_id())
+        if (scripted::other_thread(s.exchange_owner) || scripted::other_thread(s.serial_owner))
             s.overlap = true;
         if (!s.usb_input.empty() && s.usb_input.front().error) {
             result = *s.usb_input.front().error;
@@ -333,7 +385,7 @@ QUENVO_API int32_t QUENVO_CALL QUENVOUSB_Read(uint32_t, uint8_t *buffer, uint32_
                 *count += s.inflate;
         }
     }
-    scripted::pause_if_asked(delay);
+    scripted::pause_if_asked(pause);
     return result;
 }
 
@@ -385,14 +437,14 @@ QUENVO_API int32_t QUENVO_CALL QUENVOSERIAL_Transceive(uint32_t handle, const ui
     auto &s = state();
     scripted::SerialCall call{handle, scripted::Bytes(request, request + requestLength), replyCapacity, timeoutMs};
     scripted::SerialReply answer;
-    unsigned delay = 0;
+    scripted::Pause pause;
     const auto self = std::this_thread::get_id();
     {
         std::lock_guard<std::mutex> lock(s.mutex);
-        delay = s.delay_us;
-        if (s.exchange_owner && *s.exchange_owner != self)
+        pause = scripted::pause_of(s);
+        if (scripted::other_thread(s.serial_owner) || scripted::usb_exchange_of_other_thread(s))
             s.overlap = true;
-        s.exchange_owner = self;
+        s.serial_owner = self;
         s.serial_calls.push_back(call);
         if (!s.serial_replies.empty()) {
             answer = s.serial_replies.front();
@@ -404,13 +456,13 @@ QUENVO_API int32_t QUENVO_CALL QUENVOSERIAL_Transceive(uint32_t handle, const ui
         }
     }
     // Held "on the line" for the delay: a second exchange meanwhile is an overlap.
-    scripted::pause_if_asked(delay);
+    scripted::pause_if_asked(pause);
     const auto delivered = static_cast<uint32_t>(std::min<std::size_t>(answer.bytes.size(), replyCapacity));
     std::copy(answer.bytes.begin(), answer.bytes.begin() + delivered, reply);
     *received = answer.received.value_or(delivered);
     {
         std::lock_guard<std::mutex> lock(s.mutex);
-        s.exchange_owner.reset();
+        s.serial_owner.reset();
     }
     return answer.result;
 }

@@ -66,6 +66,10 @@ std::size_t usb_pending_bytes();
 // ---- serial ----
 void set_block_mode(bool on);
 void queue_serial(const SerialReply &reply);
+// Shorthands: the bytes and the transport's result; the bytes with a
+// received figure of the transport's own.
+void queue_serial(const Bytes &bytes, std::int32_t result);
+void queue_serial_claiming(const Bytes &bytes, std::uint32_t received, std::int32_t result = 0);
 using SerialResponder = std::function<SerialReply(const SerialCall &call)>;
 void set_serial_responder(SerialResponder responder);
 void set_serial_close_result(std::int32_t result);
@@ -79,5 +83,11 @@ std::size_t blockmode_queries();
 bool overlap_seen();
 // Pause inside every transport call, to widen the window for interleaving.
 void set_call_delay_us(unsigned microseconds);
+// Called inside every USB write and read and every serial transceive, where
+// the call pauses, outside the transport's own lock and on the calling
+// thread: a test can start a second exchange there, in the middle of the
+// first, at a point of its choosing. Reset clears it.
+using PauseHook = std::function<void()>;
+void set_pause_hook(PauseHook hook);
 
 } // namespace scripted
