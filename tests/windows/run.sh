@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Cross-build the 32-bit Windows DLLs with mingw-w64 and check them under
+# wine: the DLLs' export and import tables, the unit tests against
+# zelmicspi.dll and with the core linked in, and a C host that loads the DLL
+# at run time. Exits non-zero on any failure.
+#
+#   tests/windows/run.sh [build directory]     (default: build-win)
+#
+# Installs the Debian packages it needs when they are missing (as root; it
+# names them otherwise). Wine runs in a prefix of its own inside the build
+# directory, so the user's ~/.wine is never touched.
+set -euo pipefail
+
+top=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(realpath -m "${1:-$top/build-win}")
+
+packages=(cmake make g++-mingw-w64-i686 g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+    wine wine32:i386 googletest)
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "run.sh: missing packages: ${missing[*]} (as root: apt-get install ${missing[*]})" >&2
+        exit 1
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        dpkg --add-architecture i386
+    fi
+    apt-get update -q
+    apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$build/wine"
+
+cmake -S "$top" -B "$build" \
+    -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-i686-w64-mingw32.cmake" \
+    -DZELMICSPI_WERROR=ON \
+    -DZELMICSPI_BUILD_TOOLS=OFF
+cmake --build "$build" -j "$(nproc)"
+
+# The prefix is made once, before the tests, so that no test's time-out has
+# to cover it.
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot --init
+    wineserver --wait
+fi
+
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
