@@ -129,7 +129,8 @@ TEST_F(SerialTest, DiscardsWhatArrivedBeforeTheRequest)
     // be taken for the answer to the next request.
     pty.send(frame_of({'s', 't', 'a', 'l', 'e'}));
     pty.await_delivery();
-    const Outcome out = exchange({0x42}, 16, patience_ms, [](Pty &device) { device.send(frame_of({'n', 'e', 'w'})); });
+    const Outcome out =
+        exchange({0x42}, 16, patience_ms, [](Pty &device) { device.send(frame_of({'n', 'e', 'w'})); });
     EXPECT_EQ(out.result, QUENVO_OK);
     EXPECT_EQ(out.reply, (Bytes{'n', 'e', 'w'}));
 }
