@@ -39,15 +39,23 @@ QUENVO_API int32_t QUENVO_CALL QUENVOSERIAL_IsBlockmode(void);
  * One exchange: discard stale input, send request as one frame, and wait up
  * to timeoutMs in all for one reply frame. Up to replyCapacity data bytes are
  * placed in reply (a longer reply is read whole and cut); *received is the
- * number delivered, 0 on failure. Returns 0, QUENVO_ERR_HANDLE,
- * QUENVO_ERR_ARGUMENT, QUENVO_ERR_IO, QUENVO_ERR_TIMEOUT or QUENVO_ERR_FRAME.
+ * number delivered, 0 on failure. Bytes before the reply's lead byte are
+ * skipped; bytes after its end are dropped. Exchanges on one handle from
+ * several threads run one after the other.
+ *
+ * Returns 0; QUENVO_ERR_HANDLE; QUENVO_ERR_ARGUMENT (received NULL, request
+ * NULL with a length, reply NULL with a capacity); QUENVO_ERR_IO (an error,
+ * or the device vanished); QUENVO_ERR_TIMEOUT (no whole reply frame, or the
+ * request not sent, within timeoutMs); QUENVO_ERR_FRAME (the reply's CRC does
+ * not match).
  */
 QUENVO_API int32_t QUENVO_CALL QUENVOSERIAL_Transceive(uint32_t handle, const uint8_t *request,
                                                        uint32_t requestLength, uint8_t *reply,
                                                        uint32_t replyCapacity, uint32_t *received,
                                                        uint32_t timeoutMs);
 
-/* Close the handle; its slot becomes free. */
+/* Close the handle; its slot becomes free. QUENVO_ERR_HANDLE if it is not
+ * open. */
 QUENVO_API int32_t QUENVO_CALL QUENVOSERIAL_Close(uint32_t handle);
 
 #ifdef __cplusplus

@@ -3,9 +3,13 @@
  * USB-serial chip presents it (a tty on POSIX, a COM port on Windows).
  *
  * Handles are USB device ids, the lowest free id from 0 to 32. Every call is
- * safe from several threads; open and close of different handles may race
- * with each other, but a handle must not be closed while another thread is
- * using it.
+ * safe from several threads. A handle closed while another thread's call on
+ * it is under way stays usable by that call; the device is closed once the
+ * call returns. Reads and writes on one handle may run at the same time;
+ * reads on one handle are served one after the other, as are writes.
+ *
+ * Every call but Open returns QUENVO_ERR_HANDLE for a handle that is not
+ * open.
  */
 #ifndef QUENVOUSB_H
 #define QUENVOUSB_H
@@ -27,24 +31,36 @@ extern "C" {
  */
 QUENVO_API int32_t QUENVO_CALL QUENVOUSB_Open(const char *device, uint32_t baudRate, uint32_t *handle);
 
-/* Write all length bytes, or fail with QUENVO_ERR_IO. */
+/*
+ * Write all length bytes, or fail with QUENVO_ERR_IO: on an error, a vanished
+ * device, or a device that takes no byte for the handle's time-out (at least
+ * 1000 ms). A length of 0 writes nothing and succeeds; buffer may then be
+ * NULL. QUENVO_ERR_ARGUMENT for a NULL buffer with a length.
+ */
 QUENVO_API int32_t QUENVO_CALL QUENVOUSB_Write(uint32_t handle, const uint8_t *buffer, uint32_t length);
 
 /*
  * Wait until wanted bytes arrived or the handle's time-out, counted from the
  * call's start, ran out. Returns 0 with *count set to the bytes delivered
  * (fewer than wanted on a time-out); QUENVO_ERR_IO on an I/O error or a
- * vanished device.
+ * vanished device, with *count the bytes delivered before it.
+ * QUENVO_ERR_ARGUMENT when count is NULL, or buffer is NULL with wanted > 0.
+ *
+ * The transport reads ahead: what arrived beyond wanted is kept for the next
+ * Read, which takes it without touching the device. Bytes already fetched
+ * are delivered before a vanished device is reported.
  */
 QUENVO_API int32_t QUENVO_CALL QUENVOUSB_Read(uint32_t handle, uint8_t *buffer, uint32_t wanted, uint32_t *count);
 
-/* Discard what is waiting in both directions. */
+/* Discard what is waiting in both directions, including bytes the transport
+ * has read ahead but not yet delivered. */
 QUENVO_API int32_t QUENVO_CALL QUENVOUSB_Purge(uint32_t handle);
 
 /* Close the handle; its id becomes free. */
 QUENVO_API int32_t QUENVO_CALL QUENVOUSB_Close(uint32_t handle);
 
-/* Set the read time-out of a handle (default 1000 ms). */
+/* Set the read time-out of a handle (default 1000 ms). With 0, Read returns
+ * at once with what has arrived. */
 QUENVO_API int32_t QUENVO_CALL QUENVOUSB_SetTimeout(uint32_t handle, uint32_t milliseconds);
 
 #ifdef __cplusplus
