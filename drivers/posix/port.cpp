@@ -220,7 +220,8 @@ std::int32_t Port::open(const char *device, std::uint32_t baud, std::unique_ptr<
         return QUENVO_ERR_ARGUMENT;
 
     // No controlling terminal: a hang-up must not send the host a SIGHUP.
-    // Non-blocking, so that every wait is poll's with a deadline.
+    // Non-blocking, so that every wait is poll's with a deadline, and so
+    // that opening a modem line does not wait for its carrier.
     const int fd = ::open(device, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return QUENVO_ERR_OPEN;
