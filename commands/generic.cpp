@@ -73,7 +73,9 @@ std::int32_t call_method(std::uint32_t handle, std::int32_t *result, std::uint32
 {
     trace::log("*** CallMethod");
     const Buffer request = build_request(command, false, data, length);
-    Buffer reply = Buffer::uninitialised(call_method_reply_capacity);
+    // Zero-filled like the other reply areas: a serial transport's count is
+    // handed on as it says, so the value is never read from stale heap bytes.
+    Buffer reply = Buffer::zeroed(call_method_reply_capacity);
     std::uint32_t received = 0;
     const std::int32_t exchanged = locked_exchange(handle, request.data(), request_length(request), reply.data(),
                                                    call_method_reply_capacity, &received);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -156,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Concurrency, CommandCalls,
 // The exchange itself takes no lock. A second thread's exchange started in
 // the middle of the first one, at a fixed point, is seen as an overlap: the
 // check the tests above rely on does work.
-class DirectExchanges : public CommandTest {
+class ConcurrentDirectExchanges : public CommandTest {
 protected:
     static std::int32_t exchange(std::uint32_t handle, std::uint16_t word, Bytes &reply)
     {
@@ -184,7 +186,7 @@ protected:
     Bytes secondReply;
 };
 
-TEST_F(DirectExchanges, OverlapOnUsbMixesTheReplies)
+TEST_F(ConcurrentDirectExchanges, OverlapOnUsbMixesTheReplies)
 {
     scripted::set_usb_responder([](std::uint32_t, const Bytes &request) { return usb_frame(answer_for(request)); });
     // Once the first request is out and its reply waits in the transport.
@@ -198,7 +200,7 @@ TEST_F(DirectExchanges, OverlapOnUsbMixesTheReplies)
     EXPECT_EQ(secondReply, answer_for(command_request(0x1111)));
 }
 
-TEST_F(DirectExchanges, OverlapOnTheSerialLineIsSeen)
+TEST_F(ConcurrentDirectExchanges, OverlapOnTheSerialLineIsSeen)
 {
     scripted::set_serial_responder(
         [](const scripted::SerialCall &call) { return serial_answer(call); });
@@ -208,6 +210,58 @@ TEST_F(DirectExchanges, OverlapOnTheSerialLineIsSeen)
     ASSERT_TRUE(fired.load());
     EXPECT_TRUE(scripted::overlap_seen());
     EXPECT_EQ(secondResult, 0);
+}
+
+} // namespace
+
+namespace {
+
+// While a command call holds the exchange lock, the calls that take none
+// (the direct exchange, Close, SetTimeout and the trace calls) complete on
+// another thread. Were one of them to wait for the lock, the command call,
+// which waits here for them, would never let it go: the wait is bounded.
+using ConcurrentUnlockedCalls = CommandTest;
+
+TEST_F(ConcurrentUnlockedCalls, DoNotWaitForTheExchangeLock)
+{
+    std::atomic<bool> fired{false};
+    bool completed = false;
+    scripted::set_usb_responder([](std::uint32_t, const Bytes &request) { return usb_frame(answer_for(request)); });
+    scripted::set_pause_hook([&fired, &completed] {
+        if (fired.exchange(true))
+            return;
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        std::thread other([done] {
+            const std::uint8_t request[] = {0x42};
+            std::uint8_t reply[6];
+            std::uint32_t received = 0;
+            ZELMICSPI_TransceiveData(kSerial, request, 1, reply, sizeof reply, &received);
+            ZELMICSPI_Close(7);
+            ZELMICSPI_SetTimeout(7, 500);
+            LogData(testsupport::utf16("APP").c_str(), nullptr, 0);
+            zelmicspi_char16 line[16];
+            ZELMICSPI_GetLogLine(line, sizeof line);
+            ZELMICSPI_SetLogCallback(nullptr);
+            done->store(true);
+        });
+        // Polled rather than waited on a future: the test programs built for
+        // Windows share one threads runtime with the scripted transport's
+        // DLL, which exports only what that DLL itself uses.
+        for (int ms = 0; ms < 10000 && !done->load(); ++ms)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        completed = done->load();
+        if (completed)
+            other.join();
+        else
+            other.detach();
+    });
+    Bytes buffer(8);
+    std::uint32_t received = 0;
+    EXPECT_EQ(SimpleRead(kUsb, 0x2506, buffer.data(), 8, &received), 0);
+    ASSERT_TRUE(fired.load());
+    EXPECT_TRUE(completed) << "a call without the lock waited for it";
+    EXPECT_EQ(scripted::usb_closes(), std::vector<std::uint32_t>{7});
+    EXPECT_EQ(scripted::usb_timeouts(), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{7, 500}}));
 }
 
 } // namespace

@@ -303,6 +303,17 @@ TEST_F(CommandTest, CallMethodNamesItselfBeforeTheExchange)
     EXPECT_EQ(out[1], ">>> 4F 34 12 E8 03 00 00 05 26 ");
 }
 
+// A transport whose count runs ahead of the bytes it placed: the value is
+// read from a cleared area, never from whatever the heap held.
+TEST_F(CommandTest, CallMethodReadsNoStaleBytes)
+{
+    scripted::queue_serial_claiming({}, 8);
+    std::int32_t value = kUntouched;
+    leave_dirty_block(1024);
+    EXPECT_EQ(ZELMICSPI_CallMethod(kSerial, &value, 0x2605, nullptr, 0), 0);
+    EXPECT_EQ(value, 0);
+}
+
 TEST_F(CommandTest, CallMethodOffersAKilobyteReplyArea)
 {
     scripted::set_block_mode(true);
