@@ -296,9 +296,14 @@ bool Simulator::handle(const std::vector<std::uint8_t> &request)
     if (faults.hang_up_mid_reply) {
         if (!wait_until_read())
             return false;
+        // Flagged before the line goes, so a client that sees its reads fail
+        // already finds hung_up() true.
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            hung_up_ = true;
+        }
         close_line();
         std::lock_guard<std::mutex> lock(mutex_);
-        hung_up_ = true;
         ++served_;
         served_cv_.notify_all();
         return false;
