@@ -47,18 +47,20 @@ bool device_path(const char *device, std::wstring &path)
     return true;
 }
 
-// Milliseconds left until the deadline, 0 once it has passed, and never
-// INFINITE, which Windows would take as no time-out at all.
+// Milliseconds left until the deadline, 0 once it has passed. Capped far
+// below INFINITE, which Windows would take as no time-out at all, so that the
+// grace below can be added.
 DWORD remaining_ms(std::uint64_t deadline)
 {
     const std::uint64_t now = monotonic_ms();
     if (now >= deadline)
         return 0;
-    return static_cast<DWORD>(std::min<std::uint64_t>(deadline - now, MAXDWORD - 1));
+    return static_cast<DWORD>(std::min<std::uint64_t>(deadline - now, 0x7FFFFFFF));
 }
 
-// The driver ends a read at its COMMTIMEOUTS deadline by itself; this is only
-// how much later we stop waiting for one that does not, and cancel it.
+// The driver ends a read at its COMMTIMEOUTS deadline, or at once when the
+// bytes asked for are there; this is only how much later we stop waiting for
+// one that does not, and cancel it.
 constexpr DWORD driver_grace_ms = 250;
 
 class Win32Port final : public Port {
@@ -94,28 +96,43 @@ public:
                            std::size_t &got) override
     {
         got = 0;
+        // What is queued already is read at once. Otherwise one byte is
+        // waited for, with the deadline as the read's total time-out, and
+        // then what came with it. The mode that does both in one read
+        // (ReadIntervalTimeout and ReadTotalTimeoutMultiplier MAXDWORD) is
+        // not honoured by every driver, nor by wine: a read of what is known
+        // to be there, or of a single byte, ends the same way everywhere.
         const DWORD wait = remaining_ms(deadline);
         COMMTIMEOUTS timeouts{};
-        if (wait == 0) {
-            // Take what is there and return at once.
-            timeouts.ReadIntervalTimeout = MAXDWORD;
-        } else {
-            // Return as soon as at least one byte is there, or after wait
-            // milliseconds with none: the driver's one mode that matches
-            // read_some.
-            timeouts.ReadIntervalTimeout = MAXDWORD;
-            timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
-            timeouts.ReadTotalTimeoutConstant = wait;
-        }
+        // A constant of 0 would mean no time-out at all.
+        timeouts.ReadTotalTimeoutConstant = wait == 0 ? 1 : wait;
         if (!SetCommTimeouts(handle_, &timeouts))
             return QUENVO_ERR_IO;
 
-        OVERLAPPED request{};
-        request.hEvent = read_event_;
-        const DWORD count = static_cast<DWORD>(std::min<std::size_t>(length, MAXDWORD));
-        if (!ReadFile(handle_, data, count, nullptr, &request) && GetLastError() != ERROR_IO_PENDING)
+        std::size_t queued = 0;
+        if (!queued_input(queued))
             return QUENVO_ERR_IO;
-        return complete(request, wait + driver_grace_ms, got);
+        if (queued == 0) {
+            if (wait == 0)
+                return QUENVO_OK;
+            std::size_t first = 0;
+            if (read(data, 1, wait + driver_grace_ms, first) != QUENVO_OK)
+                return QUENVO_ERR_IO;
+            if (first == 0)
+                return QUENVO_OK;
+            got = 1;
+            if (length == 1 || !queued_input(queued))
+                return QUENVO_OK;
+        }
+        const std::size_t more = std::min(queued, length - got);
+        if (more == 0)
+            return QUENVO_OK;
+        std::size_t taken = 0;
+        const std::int32_t result = read(data + got, more, driver_grace_ms, taken);
+        got += taken;
+        // A byte already delivered must reach the caller; a failure here
+        // shows again on the next read.
+        return got > 0 ? QUENVO_OK : result;
     }
 
     std::int32_t purge(bool input, bool output) override
@@ -127,9 +144,31 @@ public:
     }
 
 private:
+    bool queued_input(std::size_t &queued)
+    {
+        DWORD errors = 0;
+        COMSTAT status{};
+        if (!ClearCommError(handle_, &errors, &status))
+            return false;
+        queued = status.cbInQue;
+        return true;
+    }
+
+    std::int32_t read(std::uint8_t *data, std::size_t length, DWORD wait_ms, std::size_t &got)
+    {
+        OVERLAPPED request{};
+        request.hEvent = read_event_;
+        const DWORD count = static_cast<DWORD>(std::min<std::size_t>(length, MAXDWORD));
+        if (!ReadFile(handle_, data, count, nullptr, &request) && GetLastError() != ERROR_IO_PENDING)
+            return QUENVO_ERR_IO;
+        return complete(request, wait_ms, got);
+    }
+
     // Wait up to wait_ms for a started request, cancel it if it is still
-    // under way, and collect its count. A request we cancelled is a
-    // time-out, not a failure: whatever it moved counts.
+    // under way, and collect its count. A request we cancelled, or one the
+    // driver ended at its time-out, is a time-out, not a failure: whatever
+    // it moved counts. Windows reports the driver's time-out as success with
+    // a short count, wine as ERROR_TIMEOUT.
     std::int32_t complete(OVERLAPPED &request, DWORD wait_ms, std::size_t &count)
     {
         if (WaitForSingleObject(request.hEvent, wait_ms) != WAIT_OBJECT_0)
@@ -137,9 +176,11 @@ private:
         DWORD moved = 0;
         // Waits for the cancellation to finish: the request's buffer and
         // OVERLAPPED must outlive it.
-        const BOOL done = GetOverlappedResult(handle_, &request, &moved, TRUE);
-        if (!done && GetLastError() != ERROR_OPERATION_ABORTED)
-            return QUENVO_ERR_IO;
+        if (!GetOverlappedResult(handle_, &request, &moved, TRUE)) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_OPERATION_ABORTED && error != ERROR_TIMEOUT)
+                return QUENVO_ERR_IO;
+        }
         count = moved;
         return QUENVO_OK;
     }

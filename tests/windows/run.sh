@@ -2,7 +2,8 @@
 # Cross-build the 32-bit Windows DLLs with mingw-w64 and check them under
 # wine: the DLLs' export and import tables, the unit tests against
 # zelmicspi.dll and with the core linked in, and a C host that loads the DLL
-# at run time. Exits non-zero on any failure.
+# at run time, and end-to-end runs over COM ports that wine maps to the
+# pseudo-terminals of the Linux simulator. Exits non-zero on any failure.
 #
 #   tests/windows/run.sh [build directory]     (default: build-win)
 #
@@ -14,8 +15,9 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(realpath -m "${1:-$top/build-win}")
 
+# The Linux packages are for the simulator, a Linux program.
 packages=(cmake make g++-mingw-w64-i686 g++-mingw-w64-i686-posix binutils-mingw-w64-i686
-    wine wine32:i386 googletest)
+    wine wine32:i386 googletest g++ libcli11-dev nlohmann-json3-dev)
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
@@ -39,10 +41,15 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX="$build/wine"
 
+# The simulator the end-to-end runs talk to, built for Linux.
+cmake -S "$top" -B "$build/linux-sim" -DZELMICSPI_BUILD_TESTS=OFF -DZELMICSPI_WERROR=ON
+cmake --build "$build/linux-sim" --target zelmic-sim -j "$(nproc)"
+
 cmake -S "$top" -B "$build" \
     -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-i686-w64-mingw32.cmake" \
     -DZELMICSPI_WERROR=ON \
-    -DZELMICSPI_BUILD_TOOLS=OFF
+    -DZELMICSPI_BUILD_TOOLS=OFF \
+    -DZELMICSPI_WINDOWS_E2E_SIM="$build/linux-sim/sim/zelmic-sim"
 cmake --build "$build" -j "$(nproc)"
 
 # The prefix is made once, before the tests, so that no test's time-out has
@@ -51,5 +58,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot --init
     wineserver --wait
 fi
+# One wine server for the whole run, with its own log: it takes each COM
+# port's terminal as its controlling terminal, and when the simulator closes
+# one, the hang-up makes it dump its state to its error output.
+wineserver --persistent=30 2>>"$build/wineserver.log"
+trap 'status=$?; wineserver --kill 2>/dev/null || true; exit $status' EXIT
 
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
