@@ -1,10 +1,12 @@
 // A bounded UTF-16 text buffer. Appending writes at most capacity - 1 code
-// units and always leaves a terminator; what does not fit is cut off
-// silently, one code unit at a time.
+// units; what does not fit is cut off silently, one code unit at a time.
+// The terminator is written when the text is taken, not on every append:
+// lines are built on every exchange, so the hot path stays short.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/platform.h"
 
@@ -17,35 +19,45 @@ class Line {
     static_assert(Capacity >= 1, "a line needs room for its terminator");
 
 public:
-    Line() noexcept { text_[0] = 0; }
-
-    void clear() noexcept
-    {
-        length_ = 0;
-        text_[0] = 0;
-    }
+    void clear() noexcept { length_ = 0; }
 
     void append(utf16 c) noexcept
     {
-        if (length_ + 1 < Capacity) {
+        if (length_ + 1 < Capacity)
             text_[length_++] = c;
-            text_[length_] = 0;
+    }
+
+    // A terminated string of UTF-16 code units or of ASCII characters.
+    template <typename Char>
+    void append(const Char *text) noexcept
+    {
+        using Unit = std::make_unsigned_t<Char>;
+        for (; *text != 0 && length_ + 1 < Capacity; ++text)
+            text_[length_++] = static_cast<utf16>(static_cast<Unit>(*text));
+    }
+
+    // Two uppercase hex digits and a space, as much of it as fits.
+    void append_hex_byte(std::uint8_t byte) noexcept
+    {
+        static constexpr char digits[] = "0123456789ABCDEF";
+        if (length_ + 3 < Capacity) {
+            text_[length_] = static_cast<utf16>(digits[byte >> 4]);
+            text_[length_ + 1] = static_cast<utf16>(digits[byte & 0x0F]);
+            text_[length_ + 2] = static_cast<utf16>(' ');
+            length_ += 3;
+            return;
         }
+        append(static_cast<utf16>(digits[byte >> 4]));
+        append(static_cast<utf16>(digits[byte & 0x0F]));
+        append(static_cast<utf16>(' '));
     }
 
-    void append(const utf16 *text) noexcept
+    // The text, terminated.
+    const utf16 *c_str() noexcept
     {
-        for (std::size_t i = 0; text[i] != 0 && length_ + 1 < Capacity; ++i)
-            append(text[i]);
+        text_[length_] = 0;
+        return text_;
     }
-
-    void append_ascii(const char *text) noexcept
-    {
-        for (std::size_t i = 0; text[i] != '\0' && length_ + 1 < Capacity; ++i)
-            append(static_cast<utf16>(static_cast<unsigned char>(text[i])));
-    }
-
-    const utf16 *c_str() const noexcept { return text_; }
     std::size_t length() const noexcept { return length_; }
 
 private:

@@ -1,6 +1,7 @@
 #include "trace/trace.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace zelmic::trace {
 
@@ -38,10 +39,13 @@ std::size_t to_8bit(const utf16 *text, char *out) noexcept
     return n;
 }
 
-void emit(const utf16 *line) noexcept
+template <std::size_t Capacity>
+void emit(Line<Capacity> &line) noexcept
 {
+    static_assert(Capacity <= line_capacity, "a line never exceeds the last-line buffer");
+    const utf16 *text = line.c_str();
     platform::MutexGuard guard(trace_lock);
-    copy_bounded(last_line, line_capacity, line);
+    std::memcpy(last_line, text, (line.length() + 1) * sizeof(utf16));
     if (!logging_on)
         return;
     char narrow[line_capacity];
@@ -51,13 +55,35 @@ void emit(const utf16 *line) noexcept
     (void)platform::append_line(trace_path, narrow, length);
 }
 
-void start_line(Line<line_capacity> &line, const utf16 *prefix) noexcept
+template <typename Char>
+void start_line(Line<line_capacity> &line, const Char *prefix) noexcept
 {
     line.clear();
     if (prefix != nullptr) {
         line.append(prefix);
-        line.append(u' ');
+        line.append(static_cast<utf16>(' '));
     }
+}
+
+// Lines of the library's own (ASCII prefixes) and of applications (UTF-16
+// prefixes) are built alike, straight from the prefix as given.
+template <typename Char>
+void emit_lines(const Char *prefix, const std::uint8_t *data, std::uint32_t length) noexcept
+{
+    Line<line_capacity> line;
+    start_line(line, prefix);
+    if (data != nullptr) {
+        std::uint32_t first_on_line = 0;
+        for (std::uint32_t i = 0; i < length; ++i) {
+            if (i - first_on_line >= bytes_per_line) {
+                emit(line);
+                first_on_line = i;
+                start_line(line, prefix);
+            }
+            line.append_hex_byte(data[i]);
+        }
+    }
+    emit(line);
 }
 
 void format(Line<message_capacity> &out, const char *format, const std::uint32_t *args, int count) noexcept
@@ -85,7 +111,7 @@ void emit_message(const char *text, const std::uint32_t *args, int count) noexce
 {
     Line<message_capacity> formatted;
     format(formatted, text, args, count);
-    log_data(formatted.c_str(), nullptr, 0);
+    emit_lines(formatted.c_str(), nullptr, 0);
 }
 
 } // namespace
@@ -103,30 +129,12 @@ void on_unload() noexcept { trace_lock.destroy(); }
 
 void log_data(const utf16 *prefix, const std::uint8_t *data, std::uint32_t length) noexcept
 {
-    static const char hex[] = "0123456789ABCDEF";
-    Line<line_capacity> line;
-    start_line(line, prefix);
-    if (data != nullptr) {
-        std::uint32_t first_on_line = 0;
-        for (std::uint32_t i = 0; i < length; ++i) {
-            if (i - first_on_line >= bytes_per_line) {
-                emit(line.c_str());
-                first_on_line = i;
-                start_line(line, prefix);
-            }
-            line.append(static_cast<utf16>(hex[data[i] >> 4]));
-            line.append(static_cast<utf16>(hex[data[i] & 0x0F]));
-            line.append(u' ');
-        }
-    }
-    emit(line.c_str());
+    emit_lines(prefix, data, length);
 }
 
 void log(const char *prefix, const std::uint8_t *data, std::uint32_t length) noexcept
 {
-    Line<line_capacity> wide;
-    wide.append_ascii(prefix);
-    log_data(wide.c_str(), data, length);
+    emit_lines(prefix, data, length);
 }
 
 void message(const char *text, std::uint32_t first) noexcept
@@ -149,7 +157,7 @@ void start_logging() noexcept
     platform::temp_directory(trace_path, path_capacity);
     Line<path_capacity> path;
     path.append(trace_path);
-    path.append_ascii(trace_file_name);
+    path.append(trace_file_name);
     copy_bounded(trace_path, path_capacity, path.c_str());
     platform::delete_file(trace_path);
     logging_on = true;
