@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "scripted_transport.h"
@@ -89,6 +94,29 @@ inline std::vector<std::string> steady(std::vector<std::string> lines)
     for (auto &line : lines)
         line = std::regex_replace(line, duration, "TTT n Ticks ");
     return lines;
+}
+
+// Run work on a thread of its own and wait for it, ten seconds at most. A
+// thread still blocked then (on a lock that is never released, say) is left
+// behind and false is returned, so that the test fails instead of hanging.
+// Polled, not waited on a future: the test programs built for Windows share
+// one threads runtime with the scripted transport's DLL, which exports only
+// the parts of it that the DLL itself uses.
+inline bool completes_on_another_thread(std::function<void()> work)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread other([done, work] {
+        work();
+        done->store(true);
+    });
+    for (int ms = 0; ms < 10000 && !done->load(); ++ms)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!done->load()) {
+        other.detach();
+        return false;
+    }
+    other.join();
+    return true;
 }
 
 class CommandTest : public testing::Test {

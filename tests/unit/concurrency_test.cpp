@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -230,8 +228,7 @@ TEST_F(ConcurrentUnlockedCalls, DoNotWaitForTheExchangeLock)
     scripted::set_pause_hook([&fired, &completed] {
         if (fired.exchange(true))
             return;
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        std::thread other([done] {
+        completed = completes_on_another_thread([] {
             const std::uint8_t request[] = {0x42};
             std::uint8_t reply[6];
             std::uint32_t received = 0;
@@ -242,18 +239,7 @@ TEST_F(ConcurrentUnlockedCalls, DoNotWaitForTheExchangeLock)
             zelmicspi_char16 line[16];
             ZELMICSPI_GetLogLine(line, sizeof line);
             ZELMICSPI_SetLogCallback(nullptr);
-            done->store(true);
         });
-        // Polled rather than waited on a future: the test programs built for
-        // Windows share one threads runtime with the scripted transport's
-        // DLL, which exports only what that DLL itself uses.
-        for (int ms = 0; ms < 10000 && !done->load(); ++ms)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        completed = done->load();
-        if (completed)
-            other.join();
-        else
-            other.detach();
     });
     Bytes buffer(8);
     std::uint32_t received = 0;

@@ -19,6 +19,16 @@ const Bytes kRecordBytes = {0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7};
 
 // ---- the request of each command call ----
 
+// SimpleRead of code into a 7-byte buffer.
+std::function<void(std::uint32_t)> simple_read_of(std::uint32_t code)
+{
+    return [code](std::uint32_t h) {
+        std::uint8_t buffer[7];
+        std::uint32_t received = 0;
+        SimpleRead(h, code, buffer, sizeof buffer, &received);
+    };
+}
+
 struct RequestCase {
     const char *name;
     std::function<void(std::uint32_t handle)> call;
@@ -55,28 +65,13 @@ INSTANTIATE_TEST_SUITE_P(
     Identify, RequestBytes,
     testing::Combine(
         testing::Values(
-            RequestCase{"SimpleRead",
-                        [](std::uint32_t h) {
-                            std::uint8_t buffer[7];
-                            std::uint32_t received = 0;
-                            SimpleRead(h, 0x2506, buffer, sizeof buffer, &received);
-                        },
+            RequestCase{"SimpleRead", simple_read_of(0x2506),
                         {0x4F, 0x34, 0x12, 0xE8, 0x03, 0x00, 0x00, 0x06, 0x25}},
             RequestCase{"SimpleWrite", [](std::uint32_t h) { SimpleWrite(h, 0x2506, kRecordBytes.data(), 7); },
                         Bytes{0x4F, 0x34, 0x12, 0xE8, 0x03, 0x00, 0x00, 0x06, 0xA5} + kRecordBytes},
-            RequestCase{"OnlyTheLow16BitsOfTheCodeAreSent",
-                        [](std::uint32_t h) {
-                            std::uint8_t buffer[7];
-                            std::uint32_t received = 0;
-                            SimpleRead(h, 0xABCD2506, buffer, sizeof buffer, &received);
-                        },
+            RequestCase{"OnlyTheLow16BitsOfTheCodeAreSent", simple_read_of(0xABCD2506),
                         command_request(0x2506)},
-            RequestCase{"ReadSendsBit15OfTheCodeUnchanged",
-                        [](std::uint32_t h) {
-                            std::uint8_t buffer[7];
-                            std::uint32_t received = 0;
-                            SimpleRead(h, 0xA506, buffer, sizeof buffer, &received);
-                        },
+            RequestCase{"ReadSendsBit15OfTheCodeUnchanged", simple_read_of(0xA506),
                         command_request(0xA506)},
             RequestCase{"SimpleReadWriteRead",
                         [](std::uint32_t h) {

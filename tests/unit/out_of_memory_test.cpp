@@ -4,11 +4,8 @@
 // or traced, and the exchange lock free for the next thread.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
-#include <future>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -171,15 +168,7 @@ protected:
     // exchange lock (it is re-entrant, so this thread would get it anyway).
     static void expect_exchange_lock_free()
     {
-        std::packaged_task<std::int32_t()> task([] { return simple_read(kSerial); });
-        std::future<std::int32_t> done = task.get_future();
-        std::thread other(std::move(task));
-        if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready) {
-            other.join();
-        } else {
-            other.detach();
-            ADD_FAILURE() << "the exchange lock is still held";
-        }
+        EXPECT_TRUE(completes_on_another_thread([] { simple_read(kSerial); })) << "the exchange lock is still held";
     }
 };
 
