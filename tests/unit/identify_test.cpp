@@ -204,7 +204,7 @@ TEST_F(Identity, IdentIsStoredWhateverTheStatusWord)
     EXPECT_EQ(stamped(), (Bytes{0x78, 0x56, 0xE8, 0x03, 0x00, 0x00}));
 }
 
-TEST_F(Identity, SerialNumberReplysStatusWordIsNotExamined)
+TEST_F(Identity, SerialNumberIsStoredWhateverTheStatusWord)
 {
     std::uint32_t serial = 0;
     scripted::queue_usb(usb_frame(status_reply(-9, le32(0x01020304))));
