@@ -1,23 +1,23 @@
 #!/usr/bin/env bash
-# Build and run every Linux test: the plain build with warnings as errors,
-# again under AddressSanitizer with UndefinedBehaviorSanitizer, and the
-# concurrency tests under ThreadSanitizer.
+# Build and run every Linux test three times: the plain build with warnings
+# as errors, under AddressSanitizer with UndefinedBehaviorSanitizer, and
+# under ThreadSanitizer.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 "$top/scripts/install-deps.sh"
 
 run_suite() {
-    local dir=$1 filter=$2; shift 2
+    local dir=$1; shift
     echo "== $dir"
     cmake -S "$top" -B "$top/$dir" -DZELMICSPI_WERROR=ON "$@" >/dev/null
     cmake --build "$top/$dir" -j"$jobs"
-    (cd "$top/$dir" && ctest --output-on-failure -j"$jobs" --timeout 300 ${filter:+-R "$filter"})
+    (cd "$top/$dir" && ctest --output-on-failure -j"$jobs" --timeout 300)
 }
 
-run_suite build-test "" -DCMAKE_BUILD_TYPE=Debug
+run_suite build-test -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    run_suite build-asan "" -DCMAKE_BUILD_TYPE=Debug -DZELMICSPI_SANITIZE=address,undefined
+    run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DZELMICSPI_SANITIZE=address,undefined
 TSAN_OPTIONS=halt_on_error=1 \
-    run_suite build-tsan "Concurren|Thread|Trace\\.Concurrent" -DCMAKE_BUILD_TYPE=Debug -DZELMICSPI_SANITIZE=thread
+    run_suite build-tsan -DCMAKE_BUILD_TYPE=Debug -DZELMICSPI_SANITIZE=thread
 echo "all Linux tests passed"
