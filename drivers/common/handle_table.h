@@ -10,6 +10,7 @@
 #include <mutex>
 #include <utility>
 
+#include "port.h"
 #include "quenvo.h"
 
 namespace quenvo {
@@ -55,6 +56,24 @@ private:
     mutable std::mutex mutex_;
     std::array<std::shared_ptr<Device>, Slots> devices_;
 };
+
+// Open device as a port, list it in table's lowest free slot and give the
+// caller handle_bits | slot. Shared by both transports' Open calls.
+template <typename Device, std::size_t Slots>
+std::int32_t open_device(HandleTable<Device, Slots> &table, const char *device, std::uint32_t baud,
+                         std::uint32_t handle_bits, std::uint32_t *handle)
+{
+    if (device == nullptr || handle == nullptr)
+        return QUENVO_ERR_ARGUMENT;
+    std::unique_ptr<Port> port;
+    if (const std::int32_t result = Port::open(device, baud, port); result != QUENVO_OK)
+        return result;
+    std::size_t slot = 0;
+    if (!table.insert(std::make_shared<Device>(std::move(port)), slot))
+        return QUENVO_ERR_NO_HANDLE;
+    *handle = handle_bits | static_cast<std::uint32_t>(slot);
+    return QUENVO_OK;
+}
 
 // Run an exported call's body; nothing may unwind into a C caller. Running
 // out of memory or locks is an I/O failure as far as the caller can tell.

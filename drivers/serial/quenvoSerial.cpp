@@ -99,18 +99,8 @@ extern "C" {
 
 QUENVO_API int32_t QUENVO_CALL QUENVOSERIAL_Open(const char *device, uint32_t baudRate, uint32_t *handle)
 {
-    return guarded([&]() -> std::int32_t {
-        if (device == nullptr || handle == nullptr)
-            return QUENVO_ERR_ARGUMENT;
-        std::unique_ptr<quenvo::Port> port;
-        if (const std::int32_t result = quenvo::Port::open(device, baudRate, port); result != QUENVO_OK)
-            return result;
-        std::size_t slot = 0;
-        if (!quenvo::devices.insert(std::make_shared<quenvo::SerialDevice>(std::move(port)), slot))
-            return QUENVO_ERR_NO_HANDLE;
-        *handle = QUENVOSERIAL_HANDLE_BIT | static_cast<uint32_t>(slot);
-        return QUENVO_OK;
-    });
+    return guarded(
+        [&] { return quenvo::open_device(quenvo::devices, device, baudRate, QUENVOSERIAL_HANDLE_BIT, handle); });
 }
 
 QUENVO_API int32_t QUENVO_CALL QUENVOSERIAL_SetBlockmode(int32_t on)
