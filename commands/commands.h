@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "frame/buffer.h"
+#include "frame/byte_order.h"
 
 namespace zelmic::commands {
 
@@ -43,12 +44,7 @@ std::int32_t set_record(std::uint32_t handle, const char *traceLine, std::uint32
                         const std::uint8_t (&record)[7]);
 std::int32_t get_box_list(std::uint32_t handle, std::uint8_t *leading, std::uint8_t *list, std::uint32_t capacity);
 
-// Little-endian fields of replies.
-inline std::uint32_t read_u32(const std::uint8_t *bytes)
-{
-    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-inline std::int32_t read_status_word(const std::uint8_t *bytes) { return static_cast<std::int32_t>(read_u32(bytes)); }
+// A reply's status word: signed, little-endian, in its first four bytes.
+inline std::int32_t read_status_word(const std::uint8_t *bytes) { return static_cast<std::int32_t>(load_le32(bytes)); }
 
 } // namespace zelmic::commands

@@ -21,7 +21,7 @@ std::int32_t get_ident(std::uint32_t handle, std::uint16_t *ident)
         return result;
     if (received != ident_reply_size)
         return ZELMICSPI_ERR_LENGTH;
-    const auto value = static_cast<std::uint16_t>(reply[4] | reply[5] << 8);
+    const auto value = load_le16(reply + 4);
     *ident = value;
     frame::current_ident.store(value, std::memory_order_relaxed);
     // The ident is taken whatever the status word says.
@@ -38,7 +38,7 @@ std::int32_t get_serial_number(std::uint32_t handle, std::uint32_t *serialNumber
         return result;
     if (received != serial_number_reply_size)
         return ZELMICSPI_ERR_LENGTH;
-    const std::uint32_t value = read_u32(reply + 4);
+    const std::uint32_t value = load_le32(reply + 4);
     *serialNumber = value;
     frame::current_serial_number.store(value, std::memory_order_relaxed);
     // This reply's status word is not examined.

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "commands/commands.h"
+#include "frame/byte_order.h"
 #include "frame/state.h"
 #include "link/link.h"
 #include "zelmicspi.h"
@@ -22,14 +23,9 @@ Buffer build_request(std::uint32_t command, bool write, const std::uint8_t *payl
     const std::uint32_t serial = frame::current_serial_number.load(std::memory_order_relaxed);
     const std::uint32_t word = (command & 0xFFFFu) | (write ? ZELMICSPI_WRITE_FLAG : 0u);
     bytes[0] = command_lead_byte;
-    bytes[1] = static_cast<std::uint8_t>(ident);
-    bytes[2] = static_cast<std::uint8_t>(ident >> 8);
-    bytes[3] = static_cast<std::uint8_t>(serial);
-    bytes[4] = static_cast<std::uint8_t>(serial >> 8);
-    bytes[5] = static_cast<std::uint8_t>(serial >> 16);
-    bytes[6] = static_cast<std::uint8_t>(serial >> 24);
-    bytes[7] = static_cast<std::uint8_t>(word);
-    bytes[8] = static_cast<std::uint8_t>(word >> 8);
+    store_le16(bytes + 1, ident);
+    store_le32(bytes + 3, serial);
+    store_le16(bytes + 7, static_cast<std::uint16_t>(word));
     if (payload != nullptr && length > 0)
         std::memcpy(bytes + request_header_size, payload, length);
     return request;

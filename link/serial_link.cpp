@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "frame/buffer.h"
+#include "frame/byte_order.h"
 #include "link/link.h"
 #include "trace/trace.h"
 #include "transport/serial.h"
@@ -51,13 +52,9 @@ std::int32_t packet_mode_exchange(std::uint32_t handle, const std::uint8_t *requ
         std::memcpy(copy.data(), request, requestLength);
     std::uint8_t *bytes = copy.data();
     if (requestLength >= command_header_size && bytes[0] == command_lead_byte) {
-        auto word = static_cast<std::uint16_t>(bytes[7] | bytes[8] << 8);
-        bytes[1] = serial_link_class(word);
+        bytes[1] = serial_link_class(load_le16(bytes + 7));
         bytes[2] = 0;
-        bytes[3] = static_cast<std::uint8_t>(replyCapacity);
-        bytes[4] = static_cast<std::uint8_t>(replyCapacity >> 8);
-        bytes[5] = static_cast<std::uint8_t>(replyCapacity >> 16);
-        bytes[6] = static_cast<std::uint8_t>(replyCapacity >> 24);
+        store_le32(bytes + 3, replyCapacity);
     }
     return transport::serial::transceive(handle, bytes, requestLength, reply, replyCapacity, received,
                                          packet_mode_timeout_ms);

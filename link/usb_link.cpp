@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "frame/buffer.h"
+#include "frame/byte_order.h"
 #include "link/link.h"
 #include "platform/platform.h"
 #include "trace/trace.h"
@@ -59,12 +60,6 @@ std::int32_t hunt_lead_byte(std::uint32_t handle)
     }
 }
 
-std::uint32_t little_endian32(const std::uint8_t *bytes)
-{
-    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-
 // Read and discard the reply bytes that do not fit the caller's buffer.
 std::int32_t drain_surplus(std::uint32_t handle, std::uint32_t surplus)
 {
@@ -92,10 +87,8 @@ std::int32_t usb_exchange(std::uint32_t handle, const std::uint8_t *request, std
 {
     const std::uint32_t start = platform::tick_count_ms();
 
-    const std::uint8_t header[header_size] = {lead_byte, static_cast<std::uint8_t>(requestLength),
-                                              static_cast<std::uint8_t>(requestLength >> 8),
-                                              static_cast<std::uint8_t>(requestLength >> 16),
-                                              static_cast<std::uint8_t>(requestLength >> 24)};
+    std::uint8_t header[header_size] = {lead_byte};
+    store_le32(header + 1, requestLength);
     if (transport::usb::write(handle, header, header_size) != 0) {
         trace::log("+++ write frame header failed");
         transport::usb::purge(handle);
@@ -127,7 +120,7 @@ std::int32_t usb_exchange(std::uint32_t handle, const std::uint8_t *request, std
     }
     trace::log(">>> read header OK, data length:", length_bytes, 4);
 
-    std::uint32_t length = little_endian32(length_bytes);
+    std::uint32_t length = load_le32(length_bytes);
     std::uint32_t surplus = 0;
     if (length > replyCapacity) {
         trace::message("DataLength %u, maxBytesRead %u", length, replyCapacity);
