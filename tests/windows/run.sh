@@ -61,7 +61,11 @@ fi
 # One wine server for the whole run, with its own log: it takes each COM
 # port's terminal as its controlling terminal, and when the simulator closes
 # one, the hang-up makes it dump its state to its error output.
-wineserver --persistent=30 2>>"$build/wineserver.log"
+wineserver --persistent >>"$build/wineserver.log" 2>&1
 trap 'status=$?; wineserver --kill 2>/dev/null || true; exit $status' EXIT
+# Wine's services start with the first program and live as long as the
+# server. Started here, they hold the log open; started by a test, they would
+# hold that test's output open, and ctest would wait for them to the end.
+wine cmd /c exit >>"$build/wineserver.log" 2>&1
 
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

@@ -2,8 +2,10 @@
  * A host application as many are written for this DLL: it has never seen
  * zelmicspi.h, loads the DLL at run time, finds every call by its plain name
  * and declares the calls itself, __stdcall, from their documentation. It
- * drives the fake instrument behind the fake transports next to it, over USB
- * and over the serial link, and exits non-zero on the first surprise.
+ * reads the DLL's version resource, drives the fake instrument behind the
+ * fake transports next to it, over USB and over the serial link, loads the
+ * DLL a second time to see it start afresh, and exits non-zero on any
+ * surprise.
  *
  * Every call is made through CALL, which compares the stack pointer before
  * and after: a call whose convention does not match ours (a cdecl export,
@@ -112,6 +114,24 @@ static DWORD WINAPI identify_on_a_thread(LPVOID parameter)
     return result == 0 && ident == 0x1234 ? 0 : 1;
 }
 
+/* The version resource, as an installer or a host's about box reads it. */
+static void check_version_resource(void)
+{
+    static char data[4096];
+    DWORD ignored = 0;
+    VS_FIXEDFILEINFO *info = NULL;
+    UINT length = 0;
+    DWORD size = GetFileVersionInfoSizeW(L"zelmicspi.dll", &ignored);
+    if (size == 0 || size > sizeof data || !GetFileVersionInfoW(L"zelmicspi.dll", 0, size, data) ||
+        !VerQueryValueW(data, L"\\", (void **)&info, &length) || length < sizeof *info) {
+        fail("zelmicspi.dll has no version resource");
+        return;
+    }
+    if (info->dwFileVersionMS != (DWORD)MAKELONG(ZELMICSPI_EXPECTED_MINOR, ZELMICSPI_EXPECTED_MAJOR) ||
+        HIWORD(info->dwFileVersionLS) != ZELMICSPI_EXPECTED_PATCH)
+        fail("the version resource does not give the project's version");
+}
+
 static int same_record(const Record7 *record, const uint8_t *expected)
 {
     return memcmp(record->bytes, expected, 7) == 0;
@@ -126,6 +146,7 @@ int main(void)
     size_t i;
     int round;
 
+    check_version_resource();
     for (round = 0; round < 2; ++round) {
         uint16_t ident = 0;
         uint32_t serial_number = 0;

@@ -2,14 +2,16 @@
 // under wine is a Linux pseudo-terminal with zelmic-sim on its other side,
 // and drives the instrument through zelmicspi.dll.
 //
-//   e2e_host --usb COMn | --serial COMn [--block-mode] [--expect-silence]
+//   e2e_host --usb COMn | --serial COMn [--block-mode] [--ident-fails-with N]
 //
-// --expect-silence: the instrument answers nothing; identification must fail
-// with the USB link's read failure (or the serial transport's time-out)
-// within a few seconds, not hang.
+// --ident-fails-with N: the instrument is silent or hangs up; identification
+// must give result N within a few seconds, not hang, and nothing else is
+// tried.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "quenvoSerial.h"
@@ -30,7 +32,7 @@ void check(bool ok, const char *what, std::int32_t result)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: e2e_host --usb COMn | --serial COMn [--block-mode] [--expect-silence]\n");
+    std::fprintf(stderr, "usage: e2e_host --usb COMn | --serial COMn [--block-mode] [--ident-fails-with N]\n");
     return 2;
 }
 
@@ -39,7 +41,8 @@ int usage()
 int main(int argc, char **argv)
 {
     std::string device;
-    bool serial = false, block_mode = false, silence = false;
+    bool serial = false, block_mode = false;
+    std::optional<std::int32_t> ident_failure;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if ((arg == "--usb" || arg == "--serial") && i + 1 < argc) {
@@ -47,8 +50,8 @@ int main(int argc, char **argv)
             device = argv[++i];
         } else if (arg == "--block-mode") {
             block_mode = true;
-        } else if (arg == "--expect-silence") {
-            silence = true;
+        } else if (arg == "--ident-fails-with" && i + 1 < argc) {
+            ident_failure = static_cast<std::int32_t>(std::strtol(argv[++i], nullptr, 10));
         } else {
             return usage();
         }
@@ -74,13 +77,12 @@ int main(int argc, char **argv)
     }
 
     std::uint16_t ident = 0;
-    if (silence) {
+    if (ident_failure) {
         const auto start = std::chrono::steady_clock::now();
         result = ZELMICSPI_GetIdent(handle, &ident);
         const auto waited = std::chrono::steady_clock::now() - start;
-        check(result == (serial ? QUENVO_ERR_TIMEOUT : ZELMICSPI_ERR_READ), "GetIdent from a silent instrument",
-              result);
-        check(waited < std::chrono::seconds(5), "GetIdent from a silent instrument returns in time", result);
+        check(result == *ident_failure, "ZELMICSPI_GetIdent fails as expected", result);
+        check(waited < std::chrono::seconds(5), "ZELMICSPI_GetIdent gives up in time", result);
     } else {
         result = ZELMICSPI_GetIdent(handle, &ident);
         check(result == 0 && ident == 0x1234, "ZELMICSPI_GetIdent", result);
