@@ -17,7 +17,8 @@ constexpr std::uint32_t max_box_capacity = 32767;
 constexpr const char *footer = R"(
 With neither --usb nor a device after --serial, zelmic starts its built-in
 instrument simulator and says so on stderr: USB framing by default, serial
-framing with a bare --serial (add --block-mode for block mode).
+framing with a bare --serial (add --block-mode for block mode). On Windows
+there is no simulator: name a COM port, --usb COM3 or --serial COM3.
 
 Every subcommand that sends a command request identifies the instrument
 first (ident, then serial number): the library stamps that identity into
@@ -26,9 +27,10 @@ the request. raw sends its bytes as they are.
 --timeout sets the USB read time-out; the serial link's time-outs are the
 library's own (1 s, 10 s in block mode).
 
---log keeps the trace file ($TMPDIR/zelmicLog.txt, or /tmp/zelmicLog.txt)
-and prints its path on stderr; --trace prints the run's trace lines after
-the results (a "trace" array with --json). The demo always shows them.
+--log keeps the trace file ($TMPDIR/zelmicLog.txt, or /tmp/zelmicLog.txt;
+on Windows in the temporary directory) and prints its path on stderr;
+--trace prints the run's trace lines after the results (a "trace" array
+with --json). The demo always shows them.
 
 Results go to stdout; notes and the one-line failure message go to stderr.
 With --json a run that fails still prints its object, with an "error"
@@ -107,7 +109,7 @@ ParseResult parse_command_line(int argc, const char *const *argv)
 
     std::string usb_device;
     std::string serial_device;
-    CLI::Option *usb = app.add_option("--usb", usb_device, "USB device (a tty path)");
+    CLI::Option *usb = app.add_option("--usb", usb_device, "USB device (a tty path, or COMn on Windows)");
     CLI::Option *serial =
         app.add_option("--serial", serial_device, "serial device; with no path, the simulator with serial framing")
             ->expected(0, 1);

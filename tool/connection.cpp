@@ -1,13 +1,11 @@
 #include "connection.h"
 
-#include <stdexcept>
 #include <string>
 
 #include "errors.h"
 #include "quenvoSerial.h"
 #include "quenvoUSB.h"
 #include "result_codes.h"
-#include "simulator.h"
 #include "zelmicspi.h"
 
 namespace zelmic::tool {
@@ -16,18 +14,10 @@ namespace {
 
 const char *link_name(Link link) { return link == Link::usb ? "USB" : "serial"; }
 
-std::string start_simulator(std::unique_ptr<sim::Simulator> &simulator, const ConnectionOptions &options,
+std::string start_simulator(std::unique_ptr<BuiltinSimulator> &simulator, const ConnectionOptions &options,
                             std::ostream &notes)
 {
-    sim::Options sim_options;
-    sim_options.framing = options.link == Link::usb ? sim::Framing::usb : sim::Framing::serial;
-    sim_options.block_mode = options.block_mode;
-    simulator = std::make_unique<sim::Simulator>(sim_options);
-    try {
-        simulator->start();
-    } catch (const std::runtime_error &e) {
-        throw DeviceError(std::string("can't start the built-in simulator: ") + e.what());
-    }
+    simulator = start_builtin_simulator(options);
     notes << "zelmic: no device given: using the built-in simulator (" << link_name(options.link) << " framing"
           << (options.block_mode ? ", block mode" : "") << ") on " << simulator->device_path() << '\n';
     return simulator->device_path();

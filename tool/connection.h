@@ -6,11 +6,8 @@
 #include <memory>
 #include <ostream>
 
+#include "builtin_simulator.h"
 #include "invocation.h"
-
-namespace zelmic::sim {
-class Simulator;
-}
 
 namespace zelmic::tool {
 
@@ -18,7 +15,8 @@ class Connection {
 public:
     // Opens the device (or starts the simulator and opens its line), sets the
     // serial block mode and the USB time-out. Notes for people, such as the
-    // simulator's line, go to notes. Throws DeviceError.
+    // simulator's line, go to notes. Throws DeviceError, or UsageError when
+    // no device was named and the build has no simulator.
     Connection(const ConnectionOptions &options, std::ostream &notes);
     ~Connection(); // closes the handle, then stops the simulator
     Connection(const Connection &) = delete;
@@ -27,7 +25,7 @@ public:
     std::uint32_t handle() const { return handle_; }
 
 private:
-    std::unique_ptr<sim::Simulator> simulator_;
+    std::unique_ptr<BuiltinSimulator> simulator_;
     std::uint32_t handle_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "builtin_simulator.h"
 #include "connection.h"
 #include "errors.h"
 #include "families/families.h"
@@ -19,6 +20,10 @@ int run(const Invocation &invocation, std::ostream &out, std::ostream &err)
     int status = exit_ok;
     std::optional<TraceCapture> trace;
     try {
+        // A run that can't go ahead is refused before the trace starts, so
+        // that it prints its message and nothing else.
+        if (invocation.connection.device.empty())
+            check_builtin_simulator();
         // Logging starts before the line is opened, so the trace also shows
         // the time-out being set.
         trace.emplace(output.log, show_trace);
