@@ -2,8 +2,9 @@
 # Cross-build the 32-bit Windows DLLs with mingw-w64 and check them under
 # wine: the DLLs' export and import tables, the unit tests against
 # zelmicspi.dll and with the core linked in, and a C host that loads the DLL
-# at run time, and end-to-end runs over COM ports that wine maps to the
-# pseudo-terminals of the Linux simulator. Exits non-zero on any failure.
+# at run time, and end-to-end runs, a test host's and zelmic.exe's, over COM
+# ports that wine maps to the pseudo-terminals of the Linux simulator. Exits
+# non-zero on any failure.
 #
 #   tests/windows/run.sh [build directory]     (default: build-win)
 #
@@ -48,7 +49,7 @@ cmake --build "$build/linux-sim" --target zelmic-sim -j "$(nproc)"
 cmake -S "$top" -B "$build" \
     -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-i686-w64-mingw32.cmake" \
     -DZELMICSPI_WERROR=ON \
-    -DZELMICSPI_BUILD_TOOLS=OFF \
+    -DZELMICSPI_BUILD_TOOLS=ON \
     -DZELMICSPI_WINDOWS_E2E_SIM="$build/linux-sim/sim/zelmic-sim"
 cmake --build "$build" -j "$(nproc)"
 
