@@ -1,11 +1,9 @@
-// The trace reader of the unit tests (tests/support/trace_capture.h) for
-// Windows: the library finds its temporary directory through GetTempPathW,
+// The trace reader's directory on Windows (the reading itself is
+// tests/support/trace_capture.cpp): the library finds its temporary directory through GetTempPathW,
 // which reads TMP first, so TMP is what a capture points at its directory.
 #include <windows.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -61,42 +59,6 @@ void TraceCapture::restart()
 {
     point_tmp_at(directory_);
     ZELMICSPI_StartLogging();
-}
-
-std::string TraceCapture::contents() const
-{
-    std::ifstream in(path(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> TraceCapture::lines() const
-{
-    std::vector<std::string> out;
-    const std::string text = contents();
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find("\r\n", start);
-        if (end == std::string::npos)
-            throw std::runtime_error("trace file line without CR LF");
-        out.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    return out;
-}
-
-std::string last_line()
-{
-    zelmicspi_char16 buffer[512] = {};
-    ZELMICSPI_GetLogLine(buffer, sizeof buffer);
-    std::string out;
-    for (std::size_t i = 0; buffer[i] != 0; ++i)
-        out.push_back(static_cast<char>(buffer[i]));
-    return out;
-}
-
-std::basic_string<zelmicspi_char16> utf16(const std::string &ascii)
-{
-    return std::basic_string<zelmicspi_char16>(ascii.begin(), ascii.end());
 }
 
 } // namespace testsupport
