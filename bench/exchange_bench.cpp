@@ -9,6 +9,8 @@
 //                            between this and the first
 //   Raw_PingPong             the same request and reply frames, written and
 //                            read with plain write/read on the same kind of pty
+//   Raw_PingPong_TwoWrites   the same, with the request's header and data in
+//                            two writes as the USB frame link sends them
 //   Library_GetNO2Addition_Logging
 //                            the typed call with the trace file on
 //   Raw_AppendLine           one trace line's open/append/close
@@ -150,10 +152,11 @@ void Transport_UsbCalls(benchmark::State &state)
                                                        benchmark::Counter::kIsRate);
 }
 
-// The frames of a GetNO2Addition exchange, with one write per request and
-// blocking reads until the reply frame is whole: the floor for any
-// implementation.
-void Raw_PingPong(benchmark::State &state)
+// The frames of a GetNO2Addition exchange with plain write and blocking
+// reads until the reply frame is whole. One write per request is the floor
+// for any implementation; split_writes sends the header and the data in two
+// writes, as the USB frame link does, to show what that alone costs.
+void raw_ping_pong(benchmark::State &state, bool split_writes)
 {
     zelmic::sim::Simulator sim({});
     sim.start();
@@ -166,7 +169,10 @@ void Raw_PingPong(benchmark::State &state)
     constexpr std::size_t reply_size = no2_reply_size;
     std::uint8_t reply[64];
     for (auto _ : state) {
-        if (::write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) {
+        const std::size_t first = split_writes ? 5 : request.size();
+        if (::write(fd, request.data(), first) != static_cast<ssize_t>(first) ||
+            (split_writes && ::write(fd, request.data() + first, request.size() - first) !=
+                                 static_cast<ssize_t>(request.size() - first))) {
             state.SkipWithError("write failed");
             break;
         }
@@ -186,6 +192,10 @@ void Raw_PingPong(benchmark::State &state)
     state.counters["exchanges/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                        benchmark::Counter::kIsRate);
 }
+
+void Raw_PingPong(benchmark::State &state) { raw_ping_pong(state, false); }
+
+void Raw_PingPong_TwoWrites(benchmark::State &state) { raw_ping_pong(state, true); }
 
 std::size_t lines_in(const std::string &path)
 {
@@ -286,6 +296,7 @@ public:
         const Figures *lib = find("Library_GetNO2Addition");
         const Figures *calls = find("Transport_UsbCalls");
         const Figures *raw = find("Raw_PingPong");
+        const Figures *raw_split = find("Raw_PingPong_TwoWrites");
         const Figures *log = find("Library_GetNO2Addition_Logging");
         const Figures *line = find("Raw_AppendLine");
         const Figures *wait = find("Library_WaitOutTimeOut");
@@ -299,6 +310,10 @@ public:
             std::printf("  exchange, raw       %9.0f /s  %6.2f us real  %6.2f us CPU\n", 1 / raw->real_s,
                         raw->real_s * 1e6, raw->cpu_s * 1e6);
             std::printf("  library / raw       %9.2f x (exchanges per second)\n", raw->real_s / lib->real_s);
+            if (raw_split)
+                std::printf("  raw, two writes     %9.0f /s  %6.2f us real  %6.2f us CPU  -> library reaches %.2f x\n",
+                            1 / raw_split->real_s, raw_split->real_s * 1e6, raw_split->cpu_s * 1e6,
+                            raw_split->real_s / lib->real_s);
         }
         if (log && raw && line) {
             const auto lines = log->counters.count("lines/exchange") ? log->counters.at("lines/exchange") : 0.0;
@@ -329,6 +344,7 @@ private:
 BENCHMARK(Library_GetNO2Addition)->UseRealTime();
 BENCHMARK(Transport_UsbCalls)->UseRealTime();
 BENCHMARK(Raw_PingPong)->UseRealTime();
+BENCHMARK(Raw_PingPong_TwoWrites)->UseRealTime();
 BENCHMARK(Raw_AppendLine)->UseRealTime();
 BENCHMARK(Library_GetNO2Addition_Logging)->UseRealTime();
 BENCHMARK(Library_WaitOutTimeOut)->UseRealTime()->Iterations(3)->Repetitions(1)->Unit(benchmark::kMillisecond);
