@@ -378,7 +378,7 @@ int main(int argc, char **argv)
         // The trace file can't be switched off again once started, so the
         // runs with it come after every run without it.
         benchmark::RunSpecifiedBenchmarks(
-            &reporter, "^(Library_GetNO2Addition|Transport_UsbCalls|Raw_PingPong|Raw_AppendLine)/");
+            &reporter, "^(Library_GetNO2Addition|Transport_UsbCalls|Raw_PingPong|Raw_PingPong_TwoWrites|Raw_AppendLine)/");
         benchmark::RunSpecifiedBenchmarks(&reporter, "^Library_GetNO2Addition_Logging/");
         benchmark::RunSpecifiedBenchmarks(&reporter, "^Library_WaitOutTimeOut/");
     }
