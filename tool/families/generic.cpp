@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 
 #include "command_code.h"
@@ -18,7 +19,9 @@ void add_command(const CommandArgs &args, Report &report)
 
 void add_data(const std::vector<std::uint8_t> &reply, std::uint32_t received, Report &report)
 {
-    std::string data = format_hex(reply.data(), received);
+    // The count comes from the transport as it reported it; only the bytes
+    // that fit the reply buffer can be shown.
+    std::string data = format_hex(reply.data(), std::min<std::size_t>(received, reply.size()));
     report.add("received", received, "received", std::to_string(received) + (received == 1 ? " byte" : " bytes"));
     report.add("data", data, "data", data.empty() ? "(none)" : data);
 }
