@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Build and run every Linux test three times: the plain build with warnings
-# as errors, under AddressSanitizer with UndefinedBehaviorSanitizer, and
-# under ThreadSanitizer.
+# Build and run every Linux test four times, each build with warnings as
+# errors: the plain debug build, an optimised build (the optimiser finds
+# warnings of its own), under AddressSanitizer with UndefinedBehaviorSanitizer,
+# and under ThreadSanitizer.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -16,6 +17,7 @@ run_suite() {
 }
 
 run_suite build-test -DCMAKE_BUILD_TYPE=Debug
+run_suite build-release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DZELMICSPI_SANITIZE=address,undefined
 TSAN_OPTIONS=halt_on_error=1 \

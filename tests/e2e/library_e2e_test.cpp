@@ -9,7 +9,7 @@
 
 #include "quenvoSerial.h"
 #include "quenvoUSB.h"
-#include "sim/simulator.h"
+#include "simulator.h"
 #include "trace_capture.h"
 #include "zelmicspi.h"
 

@@ -131,9 +131,11 @@ void collect_request(State &s, std::uint32_t handle, const std::uint8_t *bytes, 
 
 Bytes usb_frame_announcing(std::uint32_t length, const Bytes &data)
 {
-    Bytes frame = {0x22, static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
-                   static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 24)};
-    frame.insert(frame.end(), data.begin(), data.end());
+    Bytes frame(5 + data.size());
+    frame[0] = 0x22;
+    for (int i = 0; i < 4; ++i)
+        frame[1 + i] = static_cast<std::uint8_t>(length >> 8 * i);
+    std::copy(data.begin(), data.end(), frame.begin() + 5);
     return frame;
 }
 
@@ -436,7 +438,7 @@ QUENVO_API int32_t QUENVO_CALL QUENVOSERIAL_Transceive(uint32_t handle, const ui
 {
     auto &s = state();
     scripted::SerialCall call{handle, scripted::Bytes(request, request + requestLength), replyCapacity, timeoutMs};
-    scripted::SerialReply answer;
+    scripted::SerialReply answer{};
     scripted::Pause pause;
     const auto self = std::this_thread::get_id();
     {
