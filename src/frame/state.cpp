@@ -9,10 +9,10 @@ std::atomic<std::uint16_t> current_ident{0};
 std::atomic<std::uint32_t> current_serial_number{0};
 
 namespace {
-platform::Mutex the_exchange_lock;
+platform::FairMutex the_exchange_lock;
 } // namespace
 
-platform::Mutex &exchange_lock() noexcept { return the_exchange_lock; }
+platform::FairMutex &exchange_lock() noexcept { return the_exchange_lock; }
 
 void process_attach() noexcept
 {

@@ -14,8 +14,10 @@ namespace zelmic::frame {
 extern std::atomic<std::uint16_t> current_ident;
 extern std::atomic<std::uint32_t> current_serial_number;
 
-// Serialises the request/reply exchanges of the command calls.
-platform::Mutex &exchange_lock() noexcept;
+// Serialises the request/reply exchanges of the command calls. Fair, so
+// that a thread making call after call on a shared handle can't keep the
+// others waiting: each waiter gets its turn in arrival order.
+platform::FairMutex &exchange_lock() noexcept;
 
 // Holds the exchange lock for one scope: the command calls wrap exactly one
 // exchange in it, so it is released on every path, exceptions included.
@@ -24,7 +26,7 @@ public:
     ExchangeGuard() noexcept : guard_(exchange_lock()) {}
 
 private:
-    platform::MutexGuard guard_;
+    platform::FairMutexGuard guard_;
 };
 
 } // namespace zelmic::frame

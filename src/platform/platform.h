@@ -26,17 +26,37 @@ private:
     alignas(16) unsigned char storage_[64];
 };
 
-// RAII holder for a Mutex.
-class MutexGuard {
+// A re-entrant lock that serves its waiters in the order they arrived: a
+// release hands it straight to the longest waiter, so a thread that lets go
+// and asks again queues behind those already waiting. Lifetime as Mutex.
+class FairMutex {
 public:
-    explicit MutexGuard(Mutex &mutex) noexcept : mutex_(mutex) { mutex_.lock(); }
-    ~MutexGuard() { mutex_.unlock(); }
-    MutexGuard(const MutexGuard &) = delete;
-    MutexGuard &operator=(const MutexGuard &) = delete;
+    void init() noexcept;
+    void destroy() noexcept;
+    void lock() noexcept;
+    void unlock() noexcept;
+    // Threads queued for the lock at this moment, for tests and diagnostics.
+    std::size_t waiters() noexcept;
 
 private:
-    Mutex &mutex_;
+    alignas(16) unsigned char storage_[128];
 };
+
+// RAII holder for a Mutex or a FairMutex.
+template <typename Lock>
+class BasicGuard {
+public:
+    explicit BasicGuard(Lock &lock) noexcept : lock_(lock) { lock_.lock(); }
+    ~BasicGuard() { lock_.unlock(); }
+    BasicGuard(const BasicGuard &) = delete;
+    BasicGuard &operator=(const BasicGuard &) = delete;
+
+private:
+    Lock &lock_;
+};
+
+using MutexGuard = BasicGuard<Mutex>;
+using FairMutexGuard = BasicGuard<FairMutex>;
 
 // Milliseconds from an arbitrary start; wraps around after 2^32 ms.
 std::uint32_t tick_count_ms() noexcept;
