@@ -14,6 +14,25 @@ namespace zelmic::trace {
 
 using utf16 = platform::utf16;
 
+// "HH " for every byte value, so a byte goes into a line as one piece.
+struct HexPieces {
+    utf16 piece[256][3];
+};
+
+constexpr HexPieces make_hex_pieces() noexcept
+{
+    constexpr char digits[] = "0123456789ABCDEF";
+    HexPieces table{};
+    for (int b = 0; b < 256; ++b) {
+        table.piece[b][0] = static_cast<utf16>(digits[b >> 4]);
+        table.piece[b][1] = static_cast<utf16>(digits[b & 0x0F]);
+        table.piece[b][2] = static_cast<utf16>(' ');
+    }
+    return table;
+}
+
+inline constexpr HexPieces hex_pieces = make_hex_pieces();
+
 template <std::size_t Capacity>
 class Line {
     static_assert(Capacity >= 1, "a line needs room for its terminator");
@@ -39,17 +58,24 @@ public:
     // Two uppercase hex digits and a space, as much of it as fits.
     void append_hex_byte(std::uint8_t byte) noexcept
     {
-        static constexpr char digits[] = "0123456789ABCDEF";
+        const utf16 *piece = hex_pieces.piece[byte];
         if (length_ + 3 < Capacity) {
-            text_[length_] = static_cast<utf16>(digits[byte >> 4]);
-            text_[length_ + 1] = static_cast<utf16>(digits[byte & 0x0F]);
-            text_[length_ + 2] = static_cast<utf16>(' ');
+            text_[length_] = piece[0];
+            text_[length_ + 1] = piece[1];
+            text_[length_ + 2] = piece[2];
             length_ += 3;
             return;
         }
-        append(static_cast<utf16>(digits[byte >> 4]));
-        append(static_cast<utf16>(digits[byte & 0x0F]));
-        append(static_cast<utf16>(' '));
+        for (int k = 0; k < 3; ++k)
+            append(piece[k]);
+    }
+
+    // Back to the first length units, dropping what came after them: every
+    // line of a call starts with the same prefix, built once.
+    void cut_to(std::size_t length) noexcept
+    {
+        if (length < length_)
+            length_ = length;
     }
 
     // The text, terminated.

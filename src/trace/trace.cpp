@@ -14,7 +14,9 @@ namespace {
 platform::Mutex trace_lock;
 utf16 last_line[line_capacity];
 utf16 trace_path[path_capacity];
-bool logging_on = false;
+// Written under trace_lock; read without it only to decide whether the
+// lines before a call's last can be seen at all.
+std::atomic<bool> logging_on{false};
 std::atomic<void *> callback_slot{nullptr};
 
 constexpr char trace_file_name[] = "zelmicLog.txt";
@@ -39,14 +41,12 @@ std::size_t to_8bit(const utf16 *text, char *out) noexcept
     return n;
 }
 
-template <std::size_t Capacity>
-void emit(Line<Capacity> &line) noexcept
+void emit(Line<line_capacity> &line) noexcept
 {
-    static_assert(Capacity <= line_capacity, "a line never exceeds the last-line buffer");
     const utf16 *text = line.c_str();
     platform::MutexGuard guard(trace_lock);
     std::memcpy(last_line, text, (line.length() + 1) * sizeof(utf16));
-    if (!logging_on)
+    if (!logging_on.load(std::memory_order_relaxed))
         return;
     char narrow[line_capacity];
     std::size_t length = to_8bit(last_line, narrow);
@@ -66,52 +66,75 @@ void start_line(Line<line_capacity> &line, const Char *prefix) noexcept
 }
 
 // Lines of the library's own (ASCII prefixes) and of applications (UTF-16
-// prefixes) are built alike, straight from the prefix as given.
+// prefixes) are built alike, straight from the prefix as given. Every line
+// of a call begins with the same prefix, so it is built once and each line
+// goes back to it. With the file off, only the call's last line stays in
+// view (each line replaces the one before in the last-line buffer), so the
+// ones before it are not built at all: a long reply would otherwise spend
+// nearly all its time on lines nobody can read.
 template <typename Char>
 void emit_lines(const Char *prefix, const std::uint8_t *data, std::uint32_t length) noexcept
 {
     Line<line_capacity> line;
     start_line(line, prefix);
-    if (data != nullptr) {
-        std::uint32_t first_on_line = 0;
-        for (std::uint32_t i = 0; i < length; ++i) {
-            if (i - first_on_line >= bytes_per_line) {
-                emit(line);
-                first_on_line = i;
-                start_line(line, prefix);
-            }
-            line.append_hex_byte(data[i]);
-        }
+    if (data == nullptr || length == 0) {
+        emit(line);
+        return;
     }
-    emit(line);
+    const std::size_t prefix_end = line.length();
+    std::uint32_t first_on_line = 0;
+    if (!logging_on.load(std::memory_order_relaxed))
+        first_on_line = (length - 1) / bytes_per_line * bytes_per_line;
+    for (;;) {
+        const std::uint32_t end = length - first_on_line > bytes_per_line ? first_on_line + bytes_per_line : length;
+        line.cut_to(prefix_end);
+        for (std::uint32_t i = first_on_line; i < end; ++i)
+            line.append_hex_byte(data[i]);
+        emit(line);
+        if (end == length)
+            return;
+        first_on_line = end;
+    }
 }
 
-void format(Line<message_capacity> &out, const char *format, const std::uint32_t *args, int count) noexcept
+// Decimal digits of value into the end of digits; returns where they start.
+char *to_decimal(std::uint32_t value, char (&digits)[10]) noexcept
 {
+    char *p = digits + sizeof digits;
+    do {
+        *--p = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return p;
+}
+
+// The message goes straight into its line, bounded as a message is, and
+// the line's space follows it.
+void emit_message(const char *format, const std::uint32_t *args, int count) noexcept
+{
+    constexpr std::size_t message_length = message_capacity - 1;
+    Line<line_capacity> line;
+    std::size_t room = message_length;
+    auto put = [&line, &room](char c) {
+        if (room > 0) {
+            line.append(static_cast<utf16>(static_cast<unsigned char>(c)));
+            --room;
+        }
+    };
     int next = 0;
-    for (std::size_t i = 0; format[i] != '\0'; ++i) {
+    for (std::size_t i = 0; format[i] != '\0' && room > 0; ++i) {
         if (format[i] == '%' && format[i + 1] == 'u' && next < count) {
             char digits[10];
-            int n = 0;
-            std::uint32_t value = args[next++];
-            do {
-                digits[n++] = static_cast<char>('0' + value % 10);
-                value /= 10;
-            } while (value != 0);
-            while (n > 0)
-                out.append(static_cast<utf16>(digits[--n]));
+            const char *end = digits + sizeof digits;
+            for (const char *d = to_decimal(args[next++], digits); d != end; ++d)
+                put(*d);
             ++i;
         } else {
-            out.append(static_cast<utf16>(static_cast<unsigned char>(format[i])));
+            put(format[i]);
         }
     }
-}
-
-void emit_message(const char *text, const std::uint32_t *args, int count) noexcept
-{
-    Line<message_capacity> formatted;
-    format(formatted, text, args, count);
-    emit_lines(formatted.c_str(), nullptr, 0);
+    line.append(static_cast<utf16>(' '));
+    emit(line);
 }
 
 } // namespace
@@ -160,7 +183,7 @@ void start_logging() noexcept
     path.append(trace_file_name);
     copy_bounded(trace_path, path_capacity, path.c_str());
     platform::delete_file(trace_path);
-    logging_on = true;
+    logging_on.store(true);
 }
 
 void copy_last_line(utf16 *buffer, std::uint32_t bufferBytes) noexcept

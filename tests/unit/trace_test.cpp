@@ -46,6 +46,16 @@ TEST_P(LogDataLines, EmitsTheExpectedLines)
     EXPECT_EQ(last_line(), c.lines.back());
 }
 
+// With the file off only the last line can be seen, and it is the same.
+TEST_P(LogDataLines, LeaveTheSameLastLineWithTheFileOff)
+{
+    const LogCase &c = GetParam();
+    const auto prefix = utf16(c.prefix);
+    LogData(c.has_prefix ? prefix.c_str() : nullptr, c.data.empty() ? nullptr : c.data.data(),
+            static_cast<uint32_t>(c.data.size()));
+    EXPECT_EQ(last_line(), c.lines.back());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Trace, LogDataLines,
     testing::Values(
@@ -58,7 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {"P 01 02 03 04 05 06 07 08 09 0A ", "P 0B "}},
         LogCase{"TwentyFiveBytesThreeLines", true, ">>>", counting_bytes(25),
                 {">>> 01 02 03 04 05 06 07 08 09 0A ", ">>> 0B 0C 0D 0E 0F 10 11 12 13 14 ",
-                 ">>> 15 16 17 18 19 "}}),
+                 ">>> 15 16 17 18 19 "}},
+        LogCase{"TwentyBytesEndOnAFullLine", true, "<<<", counting_bytes(20),
+                {"<<< 01 02 03 04 05 06 07 08 09 0A ", "<<< 0B 0C 0D 0E 0F 10 11 12 13 14 "}}),
     [](const testing::TestParamInfo<LogCase> &param) { return std::string(param.param.name); });
 
 // A line holds at most 255 characters; a nearly full line takes what fits of
@@ -85,6 +97,16 @@ TEST_P(FullLines, CutCharacterByCharacter)
     for (const std::string &tail : c.tails)
         expected.push_back((prefix + tail).substr(0, 255));
     EXPECT_EQ(trace.lines(), expected);
+    EXPECT_EQ(last_line(), expected.back());
+}
+
+TEST_P(FullLines, LeaveTheSameLastLineWithTheFileOff)
+{
+    const FillCase &c = GetParam();
+    const std::string prefix(c.prefix_length, 'p');
+    const auto data = std::vector<std::uint8_t>(c.bytes, 0xAB);
+    LogData(utf16(prefix).c_str(), data.data(), static_cast<uint32_t>(data.size()));
+    EXPECT_EQ(last_line(), (prefix + c.tails.back()).substr(0, 255));
 }
 
 INSTANTIATE_TEST_SUITE_P(Trace, FullLines,
