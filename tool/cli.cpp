@@ -2,17 +2,19 @@
 
 #include <CLI/CLI.hpp>
 
-#include "command_code.h"
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "arguments.h"
 #include "errors.h"
-#include "hex.h"
+#include "subcommands.h"
 #include "zelmicspi.h"
 
 namespace zelmic::tool {
 
 namespace {
-
-constexpr std::uint32_t max_reply_size = 65536;
-constexpr std::uint32_t max_box_capacity = 32767;
 
 constexpr const char *footer = R"(
 With neither --usb nor a device after --serial, zelmic starts its built-in
@@ -40,32 +42,6 @@ Exit status: 0 success, 1 the device, the link or the instrument failed
 (the message gives the result code and its meaning), 2 bad command line
 (nothing was opened or sent).)";
 
-// The text of the options, as typed; converted once parsing is done so that
-// a bad code or byte string is reported before anything is opened.
-struct Typed {
-    std::string code;
-    std::vector<std::string> bytes;
-};
-
-std::string joined(const std::vector<std::string> &words)
-{
-    std::string text;
-    for (const std::string &word : words) {
-        if (!text.empty())
-            text.push_back(' ');
-        text += word;
-    }
-    return text;
-}
-
-std::vector<std::uint8_t> record7(const std::vector<std::string> &words)
-{
-    std::vector<std::uint8_t> bytes = parse_hex(joined(words));
-    if (bytes.size() != 7)
-        throw UsageError("a record is 7 bytes, got " + std::to_string(bytes.size()) + " ('" + joined(words) + "')");
-    return bytes;
-}
-
 CLI::App *subcommand(CLI::App &parent, const std::string &name, const std::string &description)
 {
     CLI::App *sub = parent.add_subcommand(name, description);
@@ -77,28 +53,127 @@ CLI::App *subcommand(CLI::App &parent, const std::string &name, const std::strin
     return sub;
 }
 
-void add_code(CLI::App *sub, Typed &typed)
+// A subcommand's page, built from its entry in the table.
+struct Page {
+    const Subcommand *subcommand;
+    CLI::App *app;
+    std::unique_ptr<Arguments> arguments;
+};
+
+// "no2 get" -> "no2" and "get".
+std::pair<std::string, std::string> split_path(const std::string &path)
 {
-    sub->add_option("code", typed.code, "command code: 0x2506, 9478 or QUENVO_NO2_ADDITION")->required();
+    std::size_t space = path.rfind(' ');
+    if (space == std::string::npos)
+        return {"", path};
+    return {path.substr(0, space), path.substr(space + 1)};
 }
 
-void add_payload(CLI::App *sub, Typed &typed, const std::string &what, bool required)
+std::vector<Page> add_pages(CLI::App &app)
 {
-    CLI::Option *option = sub->add_option("bytes", typed.bytes, what + ", hex: 01 02 0A, 01020A or 01:02:0A");
-    if (required)
-        option->required();
+    std::vector<Page> pages;
+    std::map<std::string, CLI::App *> by_path = {{"", &app}};
+    for (const Subcommand &entry : subcommands()) {
+        auto [parent, name] = split_path(entry.path);
+        CLI::App *page = subcommand(*by_path.at(parent), name, entry.help);
+        by_path[entry.path] = page;
+        auto arguments = std::make_unique<Arguments>(*page);
+        if (entry.arguments)
+            entry.arguments(*arguments);
+        pages.push_back({&entry, page, std::move(arguments)});
+    }
+    return pages;
+}
+
+// "get or set": the members of a family, for the message that asks for one.
+std::string members(const Page &family, const std::vector<Page> &pages)
+{
+    std::string text;
+    for (const Page &page : pages) {
+        if (split_path(page.subcommand->path).first == family.subcommand->path)
+            text += (text.empty() ? "" : " or ") + page.app->get_name();
+    }
+    return text;
+}
+
+// The options before or after any subcommand. The devices and the time-out
+// are read into here first: which link a run takes, and whether it sets a
+// time-out at all, depends on which of them were given.
+struct GlobalOptions {
+    std::string usb_device;
+    std::string serial_device;
+    std::uint32_t timeout_ms = 0;
+    CLI::Option *usb = nullptr;
+    CLI::Option *serial = nullptr;
+    CLI::Option *timeout = nullptr;
+};
+
+void add_global_options(CLI::App &app, GlobalOptions &global, Invocation &inv)
+{
+    global.usb = app.add_option("--usb", global.usb_device, "USB device (a tty path, or COMn on Windows)");
+    global.serial =
+        app.add_option("--serial", global.serial_device, "serial device; with no path, the simulator with serial framing")
+            ->expected(0, 1);
+    global.usb->excludes(global.serial);
+    app.add_option("--baud", inv.connection.baud, "baud rate (default 115200)");
+    app.add_flag("--block-mode", inv.connection.block_mode, "switch the serial transport to block mode")
+        ->needs(global.serial);
+    global.timeout = app.add_option("--timeout", global.timeout_ms, "USB read time-out in milliseconds")
+                         ->check(CLI::Range(1u, 3600000u));
+    app.add_flag("--json", inv.output.json, "print one JSON object on stdout");
+    app.add_flag("--log", inv.output.log, "start the trace file and print its path");
+    app.add_flag("--trace", inv.output.trace, "print the trace lines of this run");
+}
+
+void apply_global_options(const GlobalOptions &global, ConnectionOptions &connection)
+{
+    if (global.usb->count() > 0) {
+        connection.link = Link::usb;
+        connection.device = global.usb_device;
+    } else if (global.serial->count() > 0) {
+        connection.link = Link::serial;
+        connection.device = global.serial_device;
+    }
+    if (global.timeout->count() > 0)
+        connection.timeout_ms = global.timeout_ms;
+}
+
+// What is wrong with a command line that parsed, in words; "" if nothing.
+std::string problem(const CLI::App &app, const std::vector<Page> &pages, const GlobalOptions &global)
+{
+    if (!app.remaining().empty()) {
+        const std::string word = app.remaining().front();
+        const bool option = !word.empty() && word[0] == '-';
+        const bool first = app.get_subcommands().empty();
+        return std::string(option ? "unknown option '" : first ? "unknown subcommand '" : "unexpected argument '") +
+               word + "' (see zelmic --help)";
+    }
+    for (const Page &page : pages) {
+        if (!page.subcommand->run && page.app->parsed() && page.app->get_subcommands().empty()) {
+            const std::string &name = page.app->get_name();
+            return name + " needs " + members(page, pages) + " (see zelmic " + name + " --help)";
+        }
+    }
+    if (app.get_subcommands().empty())
+        return "a subcommand is needed (see zelmic --help)";
+    if (global.usb->count() > 0 && global.usb_device.empty())
+        return "empty device path (see zelmic --help)";
+    return "";
+}
+
+ParseResult stop(ParseResult::Kind kind, std::string text)
+{
+    ParseResult result;
+    result.kind = kind;
+    result.text = std::move(text);
+    return result;
 }
 
 } // namespace
 
+
 ParseResult parse_command_line(int argc, const char *const *argv)
 {
-    ParseResult result;
-    Invocation &inv = result.invocation;
-    ConnectionOptions &connection = inv.connection;
-    CommandArgs &command = inv.command;
-    Typed typed;
-
     CLI::App app("Talk to the gas analyser through zelmicspi " ZELMICSPI_VERSION_STRING ".", "zelmic");
     app.footer(footer);
     app.fallthrough();
@@ -107,170 +182,38 @@ ParseResult parse_command_line(int argc, const char *const *argv)
     app.allow_extras();
     app.set_version_flag("--version", ZELMICSPI_VERSION_STRING);
 
-    std::string usb_device;
-    std::string serial_device;
-    CLI::Option *usb = app.add_option("--usb", usb_device, "USB device (a tty path, or COMn on Windows)");
-    CLI::Option *serial =
-        app.add_option("--serial", serial_device, "serial device; with no path, the simulator with serial framing")
-            ->expected(0, 1);
-    usb->excludes(serial);
-    app.add_option("--baud", connection.baud, "baud rate (default 115200)");
-    app.add_flag("--block-mode", connection.block_mode, "switch the serial transport to block mode")->needs(serial);
-    std::uint32_t timeout_ms = 0;
-    CLI::Option *timeout = app.add_option("--timeout", timeout_ms, "USB read time-out in milliseconds")
-                               ->check(CLI::Range(1u, 3600000u));
-    app.add_flag("--json", inv.output.json, "print one JSON object on stdout");
-    app.add_flag("--log", inv.output.log, "start the trace file and print its path");
-    app.add_flag("--trace", inv.output.trace, "print the trace lines of this run");
-
-    CLI::App *demo = subcommand(app, "demo", "identify, read the settings, write one back, list the boxes, show the trace");
-    CLI::App *identify = subcommand(app, "identify", "ident and serial number of the instrument");
-    CLI::App *box_serial = subcommand(app, "box-serial", "serial number of the box (QUENVO_SERIAL)");
-
-    CLI::App *no2 = subcommand(app, "no2", "the NO2 addition (QUENVO_NO2_ADDITION), a 7-byte record");
-    CLI::App *no2_get = subcommand(*no2, "get", "read the NO2 addition");
-    CLI::App *no2_set = subcommand(*no2, "set", "write the NO2 addition");
-    add_payload(no2_set, typed, "the 7 bytes", true);
-
-    CLI::App *o2ref = subcommand(app, "o2ref", "the O2 reference (QUENVO_O2REF), a 7-byte record");
-    CLI::App *o2ref_get = subcommand(*o2ref, "get", "read the O2 reference");
-    CLI::App *o2ref_set = subcommand(*o2ref, "set", "write the O2 reference");
-    add_payload(o2ref_set, typed, "the 7 bytes", true);
-
-    CLI::App *boxes = subcommand(app, "boxes", "list the boxes (QUENVO_LIST_BOX)");
-    command.capacity = 16;
-    boxes->add_option("--capacity", command.capacity, "entries to make room for")->capture_default_str()
-        ->check(CLI::Range(0u, max_box_capacity));
-
-    CLI::App *read = subcommand(app, "read", "read a command's data (SimpleRead)");
-    add_code(read, typed);
-    std::uint32_t read_size = 256;
-    read->add_option("--size", read_size, "reply capacity in bytes")->capture_default_str()->check(CLI::Range(0u, max_reply_size));
-
-    CLI::App *write = subcommand(app, "write", "write a command's data; the reply is a status word (SimpleWrite)");
-    add_code(write, typed);
-    add_payload(write, typed, "the data", false);
-
-    CLI::App *read_write = subcommand(app, "read-write", "send a command with optional data and flag (SimpleReadWrite)");
-    add_code(read_write, typed);
-    add_payload(read_write, typed, "the data", false);
-    read_write->add_flag("--write", command.write_flag, "set the write flag");
-    std::uint32_t read_write_size = 0;
-    read_write->add_option("--size", read_write_size, "reply capacity in bytes; 0: the reply is a status word")
-        ->capture_default_str()
-        ->check(CLI::Range(0u, max_reply_size));
-
-    CLI::App *call = subcommand(app, "call", "invoke a command and show its 32-bit result (ZELMICSPI_CallMethod)");
-    add_code(call, typed);
-    add_payload(call, typed, "the data", false);
-
-    CLI::App *raw = subcommand(app, "raw", "exchange raw request bytes (ZELMICSPI_TransceiveData)");
-    add_payload(raw, typed, "the request", true);
-    std::uint32_t raw_size = 256;
-    raw->add_option("--size", raw_size, "reply capacity in bytes")->capture_default_str()->check(CLI::Range(0u, max_reply_size));
+    ParseResult result;
+    GlobalOptions global;
+    add_global_options(app, global, result.invocation);
+    std::vector<Page> pages = add_pages(app);
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &) {
-        result.kind = ParseResult::Kind::help;
-        result.text = app.help();
-        return result;
+        return stop(ParseResult::Kind::help, app.help());
     } catch (const CLI::CallForAllHelp &) {
-        result.kind = ParseResult::Kind::help;
-        result.text = app.help("", CLI::AppFormatMode::All);
-        return result;
+        return stop(ParseResult::Kind::help, app.help("", CLI::AppFormatMode::All));
     } catch (const CLI::CallForVersion &) {
-        result.kind = ParseResult::Kind::help;
-        result.text = std::string("zelmic ") + ZELMICSPI_VERSION_STRING + "\n";
-        return result;
+        return stop(ParseResult::Kind::help, std::string("zelmic ") + ZELMICSPI_VERSION_STRING + "\n");
     } catch (const CLI::ParseError &e) {
-        result.kind = ParseResult::Kind::usage_error;
-        result.text = std::string(e.what()) + " (see zelmic --help)";
-        return result;
+        return stop(ParseResult::Kind::usage_error, std::string(e.what()) + " (see zelmic --help)");
     }
+    if (std::string text = problem(app, pages, global); !text.empty())
+        return stop(ParseResult::Kind::usage_error, text);
+    apply_global_options(global, result.invocation.connection);
 
-    if (usb->count() > 0) {
-        connection.link = Link::usb;
-        connection.device = usb_device;
-    } else if (serial->count() > 0) {
-        connection.link = Link::serial;
-        connection.device = serial_device;
-    }
-    if (!app.remaining().empty()) {
-        const std::string word = app.remaining().front();
-        const bool option = !word.empty() && word[0] == '-';
-        const bool first = app.get_subcommands().empty();
-        result.kind = ParseResult::Kind::usage_error;
-        result.text = std::string(option ? "unknown option '" : first ? "unknown subcommand '" : "unexpected argument '") +
-                      word + "' (see zelmic --help)";
-        return result;
-    }
-    for (CLI::App *family : {no2, o2ref}) {
-        if (family->parsed() && family->get_subcommands().empty()) {
-            result.kind = ParseResult::Kind::usage_error;
-            result.text = family->get_name() + " needs get or set (see zelmic " + family->get_name() + " --help)";
-            return result;
+    // With two subcommands on the line, the first in the table runs.
+    for (const Page &page : pages) {
+        if (!page.subcommand->run || !page.app->parsed())
+            continue;
+        CommandArgs &command = result.invocation.command;
+        command.action = *page.subcommand->action;
+        try {
+            page.arguments->convert(command);
+        } catch (const UsageError &e) {
+            return stop(ParseResult::Kind::usage_error, e.what());
         }
-    }
-    if (app.get_subcommands().empty()) {
-        result.kind = ParseResult::Kind::usage_error;
-        result.text = "a subcommand is needed (see zelmic --help)";
-        return result;
-    }
-    if (timeout->count() > 0)
-        connection.timeout_ms = timeout_ms;
-    if (usb->count() > 0 && usb_device.empty()) {
-        result.kind = ParseResult::Kind::usage_error;
-        result.text = "empty device path (see zelmic --help)";
-        return result;
-    }
-
-    try {
-        if (demo->parsed()) {
-            command.action = Action::demo;
-        } else if (identify->parsed()) {
-            command.action = Action::identify;
-        } else if (box_serial->parsed()) {
-            command.action = Action::box_serial;
-        } else if (no2_get->parsed()) {
-            command.action = Action::no2_get;
-        } else if (no2_set->parsed()) {
-            command.action = Action::no2_set;
-            command.bytes = record7(typed.bytes);
-        } else if (o2ref_get->parsed()) {
-            command.action = Action::o2ref_get;
-        } else if (o2ref_set->parsed()) {
-            command.action = Action::o2ref_set;
-            command.bytes = record7(typed.bytes);
-        } else if (boxes->parsed()) {
-            command.action = Action::boxes;
-        } else if (read->parsed()) {
-            command.action = Action::read;
-            command.code = parse_command_code(typed.code);
-            command.size = read_size;
-        } else if (write->parsed()) {
-            command.action = Action::write;
-            command.code = parse_command_code(typed.code);
-            command.bytes = parse_hex(joined(typed.bytes));
-        } else if (read_write->parsed()) {
-            command.action = Action::read_write;
-            command.code = parse_command_code(typed.code);
-            command.bytes = parse_hex(joined(typed.bytes));
-            command.size = read_write_size;
-        } else if (call->parsed()) {
-            command.action = Action::call;
-            command.code = parse_command_code(typed.code);
-            command.bytes = parse_hex(joined(typed.bytes));
-        } else if (raw->parsed()) {
-            command.action = Action::raw;
-            command.bytes = parse_hex(joined(typed.bytes));
-            if (command.bytes.empty())
-                throw UsageError("raw needs at least one request byte");
-            command.size = raw_size;
-        }
-    } catch (const UsageError &e) {
-        result.kind = ParseResult::Kind::usage_error;
-        result.text = e.what();
+        break;
     }
     return result;
 }

@@ -5,7 +5,7 @@
 #include "builtin_simulator.h"
 #include "connection.h"
 #include "errors.h"
-#include "families/families.h"
+#include "subcommands.h"
 #include "report.h"
 #include "trace_capture.h"
 

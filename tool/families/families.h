@@ -37,7 +37,4 @@ void raw_exchange(std::uint32_t handle, const CommandArgs &args, Report &report)
 
 void demo(std::uint32_t handle, Report &report);
 
-// Runs the subcommand args.action names.
-void run_action(std::uint32_t handle, const CommandArgs &args, Report &report);
-
 } // namespace zelmic::tool

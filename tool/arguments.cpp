@@ -1,0 +1,96 @@
+#include "arguments.h"
+
+#include <CLI/CLI.hpp>
+
+#include "command_code.h"
+#include "errors.h"
+#include "hex.h"
+
+namespace zelmic::tool {
+
+namespace {
+
+constexpr std::uint32_t max_reply_size = 65536;
+constexpr std::size_t record_size = 7;
+
+// Byte strings may be typed as one word or several.
+std::string joined(const std::vector<std::string> &words)
+{
+    std::string text;
+    for (const std::string &word : words) {
+        if (!text.empty())
+            text.push_back(' ');
+        text += word;
+    }
+    return text;
+}
+
+} // namespace
+
+void Arguments::code()
+{
+    page_.add_option("code", code_, "command code: 0x2506, 9478 or QUENVO_NO2_ADDITION")->required();
+    conversions_.push_back([this](CommandArgs &command) { command.code = parse_command_code(code_); });
+}
+
+void Arguments::bytes(const std::string &what, bool required)
+{
+    CLI::Option *option = page_.add_option("bytes", bytes_, what + ", hex: 01 02 0A, 01020A or 01:02:0A");
+    if (required)
+        option->required();
+}
+
+void Arguments::data(const std::string &what)
+{
+    bytes(what, false);
+    conversions_.push_back([this](CommandArgs &command) { command.bytes = parse_hex(joined(bytes_)); });
+}
+
+void Arguments::record()
+{
+    bytes("the 7 bytes", true);
+    conversions_.push_back([this](CommandArgs &command) {
+        command.bytes = parse_hex(joined(bytes_));
+        if (command.bytes.size() != record_size)
+            throw UsageError("a record is 7 bytes, got " + std::to_string(command.bytes.size()) + " ('" +
+                             joined(bytes_) + "')");
+    });
+}
+
+void Arguments::request()
+{
+    bytes("the request", true);
+    conversions_.push_back([this](CommandArgs &command) {
+        command.bytes = parse_hex(joined(bytes_));
+        if (command.bytes.empty())
+            throw UsageError(page_.get_name() + " needs at least one request byte");
+    });
+}
+
+void Arguments::size(std::uint32_t default_size, const std::string &help)
+{
+    size_ = default_size;
+    page_.add_option("--size", size_, help)->capture_default_str()->check(CLI::Range(0u, max_reply_size));
+    conversions_.push_back([this](CommandArgs &command) { command.size = size_; });
+}
+
+void Arguments::write_flag()
+{
+    page_.add_flag("--write", write_flag_, "set the write flag");
+    conversions_.push_back([this](CommandArgs &command) { command.write_flag = write_flag_; });
+}
+
+void Arguments::capacity(std::uint32_t default_capacity, std::uint32_t most)
+{
+    capacity_ = default_capacity;
+    page_.add_option("--capacity", capacity_, "entries to make room for")->capture_default_str()->check(CLI::Range(0u, most));
+    conversions_.push_back([this](CommandArgs &command) { command.capacity = capacity_; });
+}
+
+void Arguments::convert(CommandArgs &command) const
+{
+    for (const auto &conversion : conversions_)
+        conversion(command);
+}
+
+} // namespace zelmic::tool
