@@ -1,9 +1,17 @@
-// A fixed table of open devices, shared by both transports. A call takes a
-// shared_ptr to its device, so a Close from another thread only unlists the
-// device: the port is closed when the last call using it has returned.
+// A fixed table of open devices, shared by both transports. A call holds its
+// device through a Use for as long as it runs, so a Close from another
+// thread only unlists the device: the port is closed when the last call
+// using it has returned.
+//
+// Finding a device takes no lock and copies no shared pointer: each slot
+// keeps one word, its users counted in the upper bits and "listed" in the
+// lowest, and a call adds itself to the word as it starts and takes itself
+// off as it ends. Whoever brings the word to zero (a Close that finds no
+// users, or the last user after a Close) deletes the device.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,16 +25,61 @@ namespace quenvo {
 
 template <typename Device, std::size_t Slots>
 class HandleTable {
+    struct Slot {
+        std::atomic<std::uint32_t> state{0};
+        // Written only with state at zero, under the table's mutex; read by
+        // the users that state admitted.
+        Device *device = nullptr;
+    };
+    static constexpr std::uint32_t listed = 1;
+    static constexpr std::uint32_t one_user = 2;
+
 public:
     static constexpr std::size_t slots = Slots;
 
+    // A call's hold on a listed device; empty when the slot was not in use.
+    class Use {
+    public:
+        Use() = default;
+        Use(Use &&other) noexcept : table_(other.table_), slot_(std::exchange(other.slot_, nullptr)) {}
+        Use &operator=(Use &&) = delete;
+        ~Use()
+        {
+            if (slot_ != nullptr)
+                table_->release(*slot_);
+        }
+
+        explicit operator bool() const noexcept { return slot_ != nullptr; }
+        Device *operator->() const noexcept { return slot_->device; }
+
+    private:
+        friend class HandleTable;
+        Use(HandleTable *table, Slot *slot) noexcept : table_(table), slot_(slot) {}
+
+        HandleTable *table_ = nullptr;
+        Slot *slot_ = nullptr;
+    };
+
+    HandleTable() = default;
+    HandleTable(const HandleTable &) = delete;
+    HandleTable &operator=(const HandleTable &) = delete;
+    // At exit: whatever is still open is closed.
+    ~HandleTable()
+    {
+        for (Slot &slot : slots_)
+            delete slot.device;
+    }
+
     // Put device in the lowest free slot. False when every slot is taken.
-    bool insert(std::shared_ptr<Device> device, std::size_t &slot)
+    bool insert(std::unique_ptr<Device> device, std::size_t &slot)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (std::size_t i = 0; i < Slots; ++i) {
-            if (!devices_[i]) {
-                devices_[i] = std::move(device);
+            // A slot closed while in use stays taken until its last user has
+            // deleted the device.
+            if (slots_[i].state.load(std::memory_order_acquire) == 0 && slots_[i].device == nullptr) {
+                slots_[i].device = device.release();
+                slots_[i].state.store(listed, std::memory_order_release);
                 slot = i;
                 return true;
             }
@@ -34,27 +87,50 @@ public:
         return false;
     }
 
-    // The device in slot, or null when it is free or out of range.
-    std::shared_ptr<Device> find(std::size_t slot) const
+    // The device in slot, held for the Use's lifetime; empty when the slot
+    // is free, closed or out of range.
+    Use find(std::size_t slot) noexcept
     {
         if (slot >= Slots)
-            return nullptr;
-        std::lock_guard<std::mutex> lock(mutex_);
-        return devices_[slot];
+            return {};
+        Slot &s = slots_[slot];
+        std::uint32_t state = s.state.load(std::memory_order_relaxed);
+        do {
+            if ((state & listed) == 0)
+                return {};
+        } while (!s.state.compare_exchange_weak(state, state + one_user, std::memory_order_acquire,
+                                                std::memory_order_relaxed));
+        return Use(this, &s);
     }
 
-    // Free slot and hand back its device, or null when it was not in use.
-    std::shared_ptr<Device> remove(std::size_t slot)
+    // Unlist slot's device; it is deleted now if no call uses it, else when
+    // the last one returns. False when the slot was not in use.
+    bool remove(std::size_t slot)
     {
         if (slot >= Slots)
-            return nullptr;
+            return false;
         std::lock_guard<std::mutex> lock(mutex_);
-        return std::exchange(devices_[slot], nullptr);
+        Slot &s = slots_[slot];
+        const std::uint32_t before = s.state.fetch_and(~listed, std::memory_order_acq_rel);
+        if ((before & listed) == 0)
+            return false;
+        if (before == listed)
+            delete std::exchange(s.device, nullptr);
+        return true;
     }
 
 private:
-    mutable std::mutex mutex_;
-    std::array<std::shared_ptr<Device>, Slots> devices_;
+    void release(Slot &slot) noexcept
+    {
+        if (slot.state.fetch_sub(one_user, std::memory_order_acq_rel) == one_user) {
+            // The last user of a device that was closed meanwhile.
+            std::lock_guard<std::mutex> lock(mutex_);
+            delete std::exchange(slot.device, nullptr);
+        }
+    }
+
+    std::mutex mutex_; // serialises insert, remove and the deletes
+    std::array<Slot, Slots> slots_;
 };
 
 // Open device as a port, list it in table's lowest free slot and give the
@@ -69,7 +145,7 @@ std::int32_t open_device(HandleTable<Device, Slots> &table, const char *device, 
     if (const std::int32_t result = Port::open(device, baud, port); result != QUENVO_OK)
         return result;
     std::size_t slot = 0;
-    if (!table.insert(std::make_shared<Device>(std::move(port)), slot))
+    if (!table.insert(std::make_unique<Device>(std::move(port)), slot))
         return QUENVO_ERR_NO_HANDLE;
     *handle = handle_bits | static_cast<std::uint32_t>(slot);
     return QUENVO_OK;

@@ -83,10 +83,12 @@ HandleTable<SerialDevice, QUENVOSERIAL_MAX_SLOTS> devices;
 // Plain zero-initialised storage: off before any constructor has run.
 std::atomic<bool> block_mode{false};
 
-std::shared_ptr<SerialDevice> find(std::uint32_t handle)
+using Table = HandleTable<SerialDevice, QUENVOSERIAL_MAX_SLOTS>;
+
+Table::Use find(std::uint32_t handle)
 {
     if ((handle & QUENVOSERIAL_HANDLE_BIT) == 0)
-        return nullptr;
+        return {};
     return devices.find(handle & ~QUENVOSERIAL_HANDLE_BIT);
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "serial_frame.h"
@@ -23,6 +24,8 @@ namespace quenvo_test {
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr int patience_ms = 5000;
+
+using Clock = std::chrono::steady_clock;
 
 class Pty {
 public:
@@ -103,6 +106,21 @@ public:
             throw std::runtime_error("bytes never reached the slave");
     }
 
+    // Block until the transport has taken everything the slave held, so that
+    // a read asking for more is known to be waiting for the rest.
+    void await_taken() const
+    {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(patience_ms);
+        for (;;) {
+            pollfd entry{slave_, POLLIN, 0};
+            if (::poll(&entry, 1, 0) == 0)
+                return;
+            if (Clock::now() > deadline)
+                throw std::runtime_error("the transport never took the bytes");
+            std::this_thread::yield();
+        }
+    }
+
     // The device vanishes: the slave sees a hang-up.
     void hang_up()
     {
@@ -137,8 +155,6 @@ inline Bytes concat(Bytes a, const Bytes &b)
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
-
-using Clock = std::chrono::steady_clock;
 
 inline long long ms_since(Clock::time_point start)
 {

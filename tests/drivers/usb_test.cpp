@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "pty.h"
 
@@ -175,6 +176,73 @@ TEST_F(UsbTest, PurgeDiscardsTheReadAheadAndTheDevicesQueue)
     EXPECT_EQ(got, (Bytes{'n', 'e', 'w'}));
     ASSERT_EQ(read(1, got), QUENVO_OK);
     EXPECT_TRUE(got.empty());
+}
+
+// A Close from another thread while a read waits unlists the handle at once,
+// but the port stays open under the read, which still gets its bytes; it is
+// closed when the read returns, so the line can be opened again.
+TEST_F(UsbTest, CloseDuringAReadKeepsThePortUntilTheReadReturns)
+{
+    ASSERT_EQ(QUENVOUSB_SetTimeout(handle, patience_ms), QUENVO_OK);
+    pty.send({1, 2});
+    pty.await_delivery();
+    Bytes got;
+    int32_t result = -1;
+    std::thread reader([&] { result = read(4, got); });
+    pty.await_taken(); // two of the four: the read waits for the rest
+
+    EXPECT_EQ(QUENVOUSB_Close(handle), QUENVO_OK);
+    uint8_t byte = 0;
+    uint32_t count = 0;
+    EXPECT_EQ(QUENVOUSB_Read(handle, &byte, 1, &count), QUENVO_ERR_HANDLE);
+    EXPECT_EQ(QUENVOUSB_Close(handle), QUENVO_ERR_HANDLE);
+    uint32_t again = 0;
+    EXPECT_EQ(QUENVOUSB_Open(pty.path(), 0, &again), QUENVO_ERR_OPEN) << "the port went while in use";
+
+    pty.send({3, 4});
+    reader.join();
+    EXPECT_EQ(result, QUENVO_OK);
+    EXPECT_EQ(got, (Bytes{1, 2, 3, 4}));
+    ASSERT_EQ(QUENVOUSB_Open(pty.path(), 0, &again), QUENVO_OK) << "the port outlived its last call";
+    EXPECT_EQ(QUENVOUSB_Close(again), QUENVO_OK);
+}
+
+// Calls racing a Close and a reopen of their handle find the device or no
+// handle, never a device on its way out (the sanitizer builds watch this).
+TEST(UsbHandleTable, CallsRacingCloseAndReopenSeeTheDeviceOrNoHandle)
+{
+    Pty pty;
+    uint32_t handle = 0;
+    ASSERT_EQ(QUENVOUSB_Open(pty.path(), 0, &handle), QUENVO_OK);
+    std::atomic<bool> stop{false};
+    std::atomic<int> unexpected{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 4; ++t) {
+        callers.emplace_back([&] {
+            while (!stop.load()) {
+                for (const int32_t result : {QUENVOUSB_SetTimeout(handle, 100), QUENVOUSB_Purge(handle)}) {
+                    if (result != QUENVO_OK && result != QUENVO_ERR_HANDLE)
+                        unexpected.fetch_add(1);
+                }
+            }
+        });
+    }
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_EQ(QUENVOUSB_Close(handle), QUENVO_OK);
+        // The line is free once the last call on the old port has returned.
+        uint32_t again = 0;
+        const auto start = Clock::now();
+        int32_t opened;
+        while ((opened = QUENVOUSB_Open(pty.path(), 0, &again)) == QUENVO_ERR_OPEN && ms_since(start) < patience_ms)
+            std::this_thread::yield();
+        ASSERT_EQ(opened, QUENVO_OK);
+        ASSERT_EQ(again, handle) << "the slot is free again once its device is gone";
+    }
+    stop.store(true);
+    for (auto &caller : callers)
+        caller.join();
+    EXPECT_EQ(unexpected.load(), 0);
+    EXPECT_EQ(QUENVOUSB_Close(handle), QUENVO_OK);
 }
 
 TEST_F(UsbTest, RefusesBadHandlesAndArguments)
