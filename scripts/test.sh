@@ -2,7 +2,9 @@
 # Build and run every Linux test four times, each build with warnings as
 # errors: the plain debug build, an optimised build (the optimiser finds
 # warnings of its own), under AddressSanitizer with UndefinedBehaviorSanitizer,
-# and under ThreadSanitizer.
+# and under ThreadSanitizer. The Python package's tests run against the plain
+# build: a sanitizer's runtime must be the first library a process loads,
+# which a Python interpreter's is not.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -17,6 +19,11 @@ run_suite() {
 }
 
 run_suite build-test -DCMAKE_BUILD_TYPE=Debug
+# Debian's interpreter, which has Debian's pytest, whatever else is on PATH.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+echo "== python (against build-test)"
+ZELMICSPI_DIR="$top/build-test" PYTHONDONTWRITEBYTECODE=1 "$python" -m pytest -q -p no:cacheprovider "$top/python"
 run_suite build-release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DZELMICSPI_SANITIZE=address,undefined

@@ -1,0 +1,116 @@
+"""The exceptions every failed call raises, one class per kind of failure.
+
+A result code that is not 0 becomes an exception: the library's own link
+failures (-1, -2, -5) a :class:`LinkError`, its reply failures (-3, -4) a
+:class:`ReplyError`, the transports' codes (-100 to -106) a
+:class:`TransportError`, any other value a :class:`StatusError` (a status word
+sent by the instrument). -6, a guarded call that failed inside the library,
+is a plain :class:`Error`. Every message names the code as the ``zelmic`` tool
+does, e.g. ``reading the ident (ZELMICSPI_GetIdent) failed: -2 (reply did not
+arrive)``.
+"""
+
+from __future__ import annotations
+
+from typing import Dict, Optional
+
+# The names the zelmic tool gives the codes (a test keeps the two in step).
+RESULT_NAMES: Dict[int, str] = {
+    0: "success",
+    -1: "request could not be written",
+    -2: "reply did not arrive",
+    -3: "reply had the wrong length",
+    -4: "box list was empty",
+    -5: "invalid device handle",
+    -6: "library failed by an exception",
+    -100: "handle not open",
+    -101: "device can't be opened or configured",
+    -102: "no free handle",
+    -103: "I/O error, or the device vanished",
+    -104: "no reply in time",
+    -105: "bad reply frame",
+    -106: "invalid argument",
+}
+STATUS_WORD_NAME = "status word from the instrument"
+
+LINK_CODES = frozenset({-1, -2, -5})
+REPLY_CODES = frozenset({-3, -4})
+TRANSPORT_CODES = frozenset(range(-106, -99))
+
+
+def result_name(code: int) -> str:
+    """What a result code means, in the tool's words."""
+    return RESULT_NAMES.get(code, STATUS_WORD_NAME)
+
+
+def describe_result(code: int) -> str:
+    """A code with its meaning, as the tool prints it: ``-2 (reply did not arrive)``.
+
+    Status words are shown in hex too, as instruments document them:
+    ``257 (0x101, status word from the instrument)``.
+    """
+    if code in RESULT_NAMES:
+        return f"{code} ({RESULT_NAMES[code]})"
+    return f"{code} (0x{code & 0xFFFFFFFF:X}, {STATUS_WORD_NAME})"
+
+
+class Error(Exception):
+    """A call failed: ``code`` is its result code, the message names it."""
+
+    code: int
+
+    def __init__(self, code: int, what: str = "a zelmicspi call") -> None:
+        super().__init__(f"{what} failed: {describe_result(code)}")
+        self.code = code
+
+
+class LinkError(Error):
+    """The exchange itself failed: the request was not written (-1), the reply
+    did not arrive whole (-2: time-out, short count, hang-up on USB), or the
+    handle is invalid (-5)."""
+
+
+class ReplyError(Error):
+    """A reply arrived but cannot be used: wrong length, no room for a status
+    word, out of memory (-3), or an empty box list (-4)."""
+
+
+class StatusError(Error):
+    """The instrument refused the request: ``status`` is its status word
+    (unsigned 32-bit; ``code`` holds the same value as the library returned it)."""
+
+    status: int
+
+    def __init__(self, code: int, what: str = "a zelmicspi call") -> None:
+        super().__init__(code, what)
+        self.status = code & 0xFFFFFFFF
+
+
+class TransportError(Error):
+    """A transport library failed (-100 to -106). ``device`` is the path when
+    the failure was opening a device, else None."""
+
+    device: Optional[str]
+
+    def __init__(self, code: int, what: str = "a zelmicspi call", device: Optional[str] = None) -> None:
+        super().__init__(code, what)
+        self.device = device
+
+
+def error_for(code: int, what: str, device: Optional[str] = None) -> Error:
+    """The exception for a non-zero result code."""
+    if code in LINK_CODES:
+        return LinkError(code, what)
+    if code in REPLY_CODES:
+        return ReplyError(code, what)
+    if code in TRANSPORT_CODES:
+        return TransportError(code, what, device)
+    if code in RESULT_NAMES:
+        return Error(code, what)
+    return StatusError(code, what)
+
+
+def check(code: int, what: str) -> None:
+    """Raise the exception for ``code`` unless it is 0."""
+    if code != 0:
+        raise error_for(code, what)

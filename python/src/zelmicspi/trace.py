@@ -1,0 +1,67 @@
+"""The library's trace: the latest line, the trace file and lines of your own.
+
+Exchanges and typed calls leave trace lines (a prefix such as ``>>>`` or
+``III`` and the bytes involved in hex, at most 10 bytes a line). The latest
+line is always kept; after :func:`start_file` every line is also appended to
+``zelmicLog.txt`` in the temporary directory, for the rest of the process.
+"""
+
+from __future__ import annotations
+
+import ctypes
+import os
+from pathlib import Path
+from typing import Optional
+
+from ._library import WINDOWS, library
+from ._bytes import input_bytes
+
+FILE_NAME = "zelmicLog.txt"
+
+# A trace line is cut at 255 UTF-16 code units; one more for the terminator.
+_LINE_UNITS = 256
+
+
+def last_line() -> str:
+    """The latest trace line, without its terminator ("" before the first)."""
+    buffer = (ctypes.c_uint16 * _LINE_UNITS)()
+    library().ZELMICSPI_GetLogLine(buffer, ctypes.sizeof(buffer))
+    units = list(buffer)
+    end = units.index(0) if 0 in units else len(units)
+    return bytes(buffer)[: 2 * end].decode("utf-16-le", errors="replace")
+
+
+def file_path() -> Path:
+    """Where the trace file is (or will be) written, as the library picks it."""
+    if WINDOWS:
+        size = 261
+        buffer = ctypes.create_unicode_buffer(size)
+        length = ctypes.windll.kernel32.GetTempPathW(size, buffer)  # type: ignore[attr-defined]
+        return Path(buffer[:length]) / FILE_NAME
+    directory = os.environ.get("TMPDIR") or "/tmp"
+    return Path(directory) / FILE_NAME
+
+
+def start_file() -> Path:
+    """Start the trace file and return its path.
+
+    Any earlier file of that name is deleted; every later line of the
+    process is appended to it (there is no call to stop). Each line costs an
+    open, an append and a close, which slows exchanges down noticeably.
+    """
+    library().ZELMICSPI_StartLogging()
+    return file_path()
+
+
+def log(prefix: Optional[str], data: object = b"") -> None:
+    """Add trace lines of your own: ``prefix``, then ``data`` in hex, at most
+    10 bytes a line, each line starting with the prefix.
+
+    ``data`` is any bytes-like object. At least one line is always written.
+    """
+    payload = input_bytes(data, "data")
+    text = None
+    if prefix is not None:
+        encoded = prefix.encode("utf-16-le") + b"\0\0"
+        text = ctypes.create_string_buffer(encoded, len(encoded))
+    library().LogData(text, payload or None, len(payload))

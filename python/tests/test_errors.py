@@ -1,0 +1,112 @@
+"""Each failure class, from the code table and from real failures."""
+
+import subprocess
+
+import pytest
+from conftest import BUILD, connected
+
+import zelmicspi
+from zelmicspi.errors import error_for
+
+
+@pytest.mark.parametrize(
+    "code, cls",
+    [(-1, zelmicspi.LinkError), (-2, zelmicspi.LinkError), (-5, zelmicspi.LinkError)]
+    + [(-3, zelmicspi.ReplyError), (-4, zelmicspi.ReplyError)]
+    + [(code, zelmicspi.TransportError) for code in range(-106, -99)]
+    + [(0x101, zelmicspi.StatusError), (-7, zelmicspi.StatusError), (-99, zelmicspi.StatusError), (-107, zelmicspi.StatusError)],
+)
+def test_each_code_has_its_class(code, cls):
+    error = error_for(code, "x")
+    assert type(error) is cls and isinstance(error, zelmicspi.Error)
+    assert error.code == code
+
+
+def test_a_guarded_calls_exception_is_the_base_class():
+    assert type(error_for(-6, "x")) is zelmicspi.Error
+
+
+@pytest.mark.parametrize(
+    "code, message",
+    [
+        (-2, "reading the ident (ZELMICSPI_GetIdent) failed: -2 (reply did not arrive)"),
+        (-101, "reading the ident (ZELMICSPI_GetIdent) failed: -101 (device can't be opened or configured)"),
+        (0x103, "reading the ident (ZELMICSPI_GetIdent) failed: 259 (0x103, status word from the instrument)"),
+    ],
+)
+def test_messages_name_the_code(code, message):
+    assert str(error_for(code, "reading the ident (ZELMICSPI_GetIdent)")) == message
+
+
+def test_status_is_the_unsigned_status_word():
+    error = error_for(-0x7FFFFFFF, "x")
+    assert error.status == 0x80000001
+    assert "0x80000001, status word" in str(error)
+
+
+def test_same_message_as_the_tool():
+    with zelmicspi.Simulator(no_reply=True) as sim:
+        with pytest.raises(zelmicspi.LinkError) as raised:
+            zelmicspi.open_usb(sim.device, timeout_ms=100)
+        tool = subprocess.run(
+            [str(BUILD / "tool" / "zelmic"), "--usb", sim.device, "--timeout", "100", "identify"],
+            capture_output=True,
+            text=True,
+            timeout=60,
+        )
+    assert tool.returncode == 1
+    assert str(raised.value) in tool.stderr
+
+
+@pytest.mark.parametrize("opener", [zelmicspi.open_usb, zelmicspi.open_serial])
+def test_a_device_that_cant_be_opened_is_named(opener, tmp_path):
+    missing = tmp_path / "no-such-tty"
+    with pytest.raises(zelmicspi.TransportError) as raised:
+        opener(missing)
+    assert raised.value.code == -101
+    assert raised.value.device == str(missing)
+    assert str(missing) in str(raised.value) and "device can't be opened" in str(raised.value)
+
+
+def test_reply_error_for_a_reply_of_the_wrong_length():
+    with connected("usb") as inst:
+        # A code with nothing stored answers an empty reply, not a call's 8 bytes.
+        with pytest.raises(zelmicspi.ReplyError) as raised:
+            inst.call(0x3010)
+        assert raised.value.code == -3
+
+
+@pytest.mark.parametrize(
+    "call, status",
+    [
+        (lambda inst: inst.write(zelmicspi.QUENVO_SERIAL, b"1234"), 0x104),
+        (lambda inst: inst.write("QUENVO_NO2_ADDITION", bytes(6)), 0x103),
+        (lambda inst: inst.read_write(zelmicspi.QUENVO_LIST_BOX, b"\x01", write=True), 0x104),
+    ],
+)
+def test_status_error_carries_the_instruments_status_word(line, call, status):
+    with connected(line) as inst:
+        with pytest.raises(zelmicspi.StatusError) as raised:
+            call(inst)
+        assert raised.value.status == status == raised.value.code
+
+
+def test_identity_is_one_per_process():
+    with zelmicspi.Simulator(ident=1) as first_sim, zelmicspi.Simulator(ident=2) as second_sim:
+        with zelmicspi.open_usb(first_sim.device) as first, zelmicspi.open_usb(second_sim.device):
+            # Opening the second identified it: the first's requests now carry its identity.
+            with pytest.raises(zelmicspi.StatusError) as raised:
+                first.write(0x3001, b"\x01")
+            assert raised.value.status == 0x102
+            first.identify()
+            first.write(0x3001, b"\x01")
+
+
+def test_block_mode_must_agree_across_open_serial_instruments():
+    with zelmicspi.Simulator(block_mode=True) as block_sim, zelmicspi.Simulator(serial=True) as packet_sim:
+        with zelmicspi.open_serial(block_sim.device, block_mode=True) as inst:
+            with pytest.raises(ValueError, match="block mode"):
+                zelmicspi.open_serial(packet_sim.device)
+            assert inst.no2_addition()
+        with zelmicspi.open_serial(packet_sim.device) as inst:
+            assert inst.no2_addition()

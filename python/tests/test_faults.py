@@ -1,0 +1,38 @@
+"""The simulator's faults, as each line reports them."""
+
+import pytest
+from conftest import connected
+
+import zelmicspi
+
+NO2 = bytes.fromhex("10 21 32 43 54 65 76")
+
+
+@pytest.mark.parametrize(
+    "line, faults, cls, code",
+    [
+        ("usb", {"no_reply": True}, zelmicspi.LinkError, -2),
+        ("usb", {"delay_ms": 400}, zelmicspi.LinkError, -2),
+        ("usb", {"truncate": 8}, zelmicspi.LinkError, -2),
+        ("usb", {"hang_up": True}, zelmicspi.LinkError, -2),
+        ("serial", {"no_reply": True}, zelmicspi.TransportError, -104),
+        ("serial", {"truncate": 8}, zelmicspi.TransportError, -104),
+        ("serial", {"hang_up": True}, zelmicspi.TransportError, -103),
+        ("block", {"hang_up": True}, zelmicspi.TransportError, -103),
+    ],
+)
+def test_failed_replies_raise_the_lines_error(line, faults, cls, code):
+    with connected(line, identify=False, timeout_ms=100 if line == "usb" else None, **faults) as inst:
+        with pytest.raises(cls) as raised:
+            inst.identify()
+        assert raised.value.code == code
+
+
+@pytest.mark.parametrize("line", ["usb", "serial", "block"])
+@pytest.mark.parametrize("faults", [{"stray": 3}, {"extra": 5}, {"delay_ms": 20}], ids=["stray", "extra", "delay"])
+def test_absorbed_faults_leave_the_calls_working(line, faults):
+    with connected(line, **faults) as inst:
+        assert inst.ident == 0x1234
+        assert inst.no2_addition() == NO2
+        assert inst.box_list().leading == 3
+

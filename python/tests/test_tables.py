@@ -1,0 +1,65 @@
+"""The package's tables against the sources they copy: the tool's command
+names and result names, and the library's exported symbols on both systems
+(the Windows side cannot be loaded here, so its names and stack sizes are
+checked against the DLL's export list)."""
+
+import ctypes
+import re
+
+from conftest import REPOSITORY
+
+from zelmicspi import _library
+from zelmicspi.codes import COMMAND_CODES
+from zelmicspi.errors import RESULT_NAMES
+
+
+def header_constants():
+    constants = {}
+    for header in [REPOSITORY / "include" / "zelmicspi.h", *sorted((REPOSITORY / "drivers" / "include").glob("*.h"))]:
+        for name, value in re.findall(r"#define\s+(\w+)\s+\(?(-?(?:0x[0-9A-Fa-f]+|\d+))u?\)?", header.read_text()):
+            constants[name] = int(value, 0)
+    return constants
+
+
+def tool_sources():
+    return "\n".join(path.read_text() for path in sorted((REPOSITORY / "tool").rglob("*.cpp")))
+
+
+def test_command_names_are_the_tools():
+    constants = header_constants()
+    tool = {name: constants[constant] for name, constant in re.findall(r'\{\s*"(QUENVO_\w+)"\s*,\s*(ZELMICSPI_CMD_\w+)\s*\}', tool_sources())}
+    assert tool, "the tool's table of command names was not found under tool/"
+    assert COMMAND_CODES == tool
+
+
+def test_result_names_are_the_tools():
+    constants = header_constants()
+    tool = {constants[name]: text for name, text in re.findall(r'case\s+((?:ZELMICSPI|QUENVO)_\w+)\s*:\s*return\s+"([^"]*)"', tool_sources())}
+    assert tool, "the tool's result names were not found under tool/"
+    assert RESULT_NAMES == tool
+
+
+def windows_exports():
+    text = (REPOSITORY / "src" / "platform" / "win32" / "zelmicspi.def").read_text()
+    return [line.strip() for line in text.split("EXPORTS", 1)[1].splitlines() if line.strip() and not line.strip().startswith(";")]
+
+
+def stack_bytes_on_win32(argtypes):
+    # A pointer takes 4 bytes there; every argument fills a multiple of 4.
+    pointers = (ctypes._Pointer, ctypes.c_void_p, ctypes.c_char_p)
+    sizes = [4 if issubclass(argtype, pointers) else ctypes.sizeof(argtype) for argtype in argtypes]
+    return sum((size + 3) // 4 * 4 for size in sizes)
+
+
+def test_windows_calls_match_the_dlls_exports():
+    exports = windows_exports()
+    stdcall = {name: int(size) for name, size in (export.split("@") for export in exports if "@" in export)}
+    assert stdcall == {name: stack_bytes_on_win32(argtypes) for name, argtypes in _library.C_CALLS.items()}
+    cxx = {export for export in exports if "@" not in export}
+    assert cxx == {windows for _, windows, _, _ in _library.CXX_CALLS.values()}
+
+
+def test_linux_cxx_symbols_match_the_version_script():
+    script = (REPOSITORY / "src" / "zelmicspi.map").read_text()
+    mangled = set(re.findall(r"(_Z\w+);", script))
+    assert mangled == {linux for linux, _, _, _ in _library.CXX_CALLS.values()}
