@@ -1,0 +1,95 @@
+"""Finding the library: next to the package, through $ZELMICSPI_DIR, by the
+system loader, and the error that says where it looked. Each case runs in a
+fresh interpreter, since a process loads the library once."""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+
+import pytest
+from conftest import BUILD, REPOSITORY
+
+TRANSPORTS = ["libquenvoUSB.so", "libquenvoSerial.so"]
+
+PROBE = """
+import json, zelmicspi
+try:
+    path = str(zelmicspi.library_path())
+    # Which transport files the process mapped.
+    maps = [line.split()[-1] for line in open("/proc/self/maps") if "quenvo" in line]
+    print(json.dumps({"path": path, "transports": sorted(set(maps))}))
+except zelmicspi.LibraryNotFoundError as error:
+    print(json.dumps({"error": str(error)}))
+"""
+
+
+def built_libraries():
+    yield BUILD / "src" / "libzelmicspi.so"
+    yield BUILD / "drivers" / "libquenvoUSB.so"
+    yield BUILD / "drivers" / "libquenvoSerial.so"
+
+
+def copy_libraries(directory):
+    directory.mkdir(parents=True, exist_ok=True)
+    for library in built_libraries():
+        shutil.copy(library.resolve(), directory / library.name)
+
+
+def probe(package_root, environment_dir=None):
+    env = {key: value for key, value in os.environ.items() if key not in ("ZELMICSPI_DIR", "LD_LIBRARY_PATH")}
+    if environment_dir is not None:
+        env["ZELMICSPI_DIR"] = str(environment_dir)
+    env["PYTHONPATH"] = str(package_root)
+    run = subprocess.run([sys.executable, "-c", PROBE], env=env, capture_output=True, text=True, timeout=60)
+    assert run.returncode == 0, run.stderr
+    return json.loads(run.stdout)
+
+
+@pytest.fixture
+def package_copy(tmp_path):
+    """The package alone, in a folder of its own, without any library."""
+    root = tmp_path / "site"
+    shutil.copytree(REPOSITORY / "python" / "src" / "zelmicspi", root / "zelmicspi", ignore=shutil.ignore_patterns("__pycache__"))
+    return root
+
+
+def test_found_next_to_the_package(package_copy):
+    copy_libraries(package_copy / "zelmicspi")
+    found = probe(package_copy)
+    assert found["path"] == str(package_copy / "zelmicspi" / "libzelmicspi.so")
+    assert found["transports"] == sorted(str(package_copy / "zelmicspi" / name) for name in TRANSPORTS)
+
+
+def test_found_in_a_build_tree_named_by_the_environment(package_copy):
+    found = probe(package_copy, BUILD)
+    assert found["path"] == str(BUILD / "src" / "libzelmicspi.so")
+
+
+def test_found_in_an_install_prefix_with_its_own_transports(package_copy, tmp_path):
+    prefix = tmp_path / "prefix"
+    copy_libraries(prefix / "lib")
+    found = probe(package_copy, prefix)
+    assert found["path"] == str(prefix / "lib" / "libzelmicspi.so")
+    # The library's run path names the build tree; the prefix's transports win.
+    assert found["transports"] == sorted(str(prefix / "lib" / name) for name in TRANSPORTS)
+
+
+def test_not_found_names_every_place_it_looked(package_copy, tmp_path):
+    empty = tmp_path / "empty"
+    empty.mkdir()
+    error = probe(package_copy, empty)["error"]
+    assert str(package_copy / "zelmicspi") in error
+    assert f"$ZELMICSPI_DIR: {empty}" in error
+    assert "system loader" in error and "libzelmicspi.so" in error
+
+
+def test_a_broken_library_is_reported_not_passed_over(package_copy, tmp_path):
+    prefix = tmp_path / "prefix"
+    (prefix / "lib").mkdir(parents=True)
+    (prefix / "lib" / "libzelmicspi.so").write_bytes(b"not a shared library")
+    copy_libraries(package_copy / "zelmicspi")
+    os.remove(package_copy / "zelmicspi" / "libzelmicspi.so")
+    error = probe(package_copy, prefix)["error"]
+    assert "failed to load" in error and str(prefix) in error
