@@ -27,9 +27,11 @@ struct Posix {
         void wait(Guard &guard) noexcept { pthread_cond_wait(&cond, &guard.mutex); }
         void notify() noexcept { pthread_cond_signal(&cond); }
     };
+    // An integer or a pointer on the systems we build for; zero is no
+    // thread's.
     using Thread = pthread_t;
+    static constexpr Thread none{};
     static Thread self() noexcept { return pthread_self(); }
-    static bool same(Thread a, Thread b) noexcept { return pthread_equal(a, b) != 0; }
 };
 
 using FairRecord = detail::FairLockRecord<Posix>;

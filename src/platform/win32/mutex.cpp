@@ -32,8 +32,8 @@ struct Win32 {
         void notify() noexcept { WakeConditionVariable(&condition); }
     };
     using Thread = DWORD;
+    static constexpr Thread none = 0; // never a thread's id
     static Thread self() noexcept { return GetCurrentThreadId(); }
-    static bool same(Thread a, Thread b) noexcept { return a == b; }
 };
 
 using FairRecord = detail::FairLockRecord<Win32>;
