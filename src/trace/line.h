@@ -50,9 +50,23 @@ public:
     template <typename Char>
     void append(const Char *text) noexcept
     {
+        append(text, static_cast<std::size_t>(-1));
+    }
+
+    // At most count units of text, fewer if it ends first.
+    template <typename Char>
+    void append(const Char *text, std::size_t count) noexcept
+    {
         using Unit = std::make_unsigned_t<Char>;
-        for (; *text != 0 && length_ + 1 < Capacity; ++text)
-            text_[length_++] = static_cast<utf16>(static_cast<Unit>(*text));
+        // Locals, not members, in the loop: the stores to the line can't
+        // then make the compiler reload the length on every unit.
+        const std::size_t room = Capacity - 1 - length_;
+        const std::size_t limit = count < room ? count : room;
+        utf16 *out = text_ + length_;
+        std::size_t n = 0;
+        for (; n < limit && text[n] != 0; ++n)
+            out[n] = static_cast<utf16>(static_cast<Unit>(text[n]));
+        length_ += n;
     }
 
     // Two uppercase hex digits and a space, as much of it as fits.

@@ -1,5 +1,6 @@
 #include "trace/trace.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -97,10 +98,12 @@ void emit_lines(const Char *prefix, const std::uint8_t *data, std::uint32_t leng
     }
 }
 
-// Decimal digits of value into the end of digits; returns where they start.
-char *to_decimal(std::uint32_t value, char (&digits)[10]) noexcept
+// Decimal digits of value, terminated, into the end of digits; returns
+// where they start.
+char *to_decimal(std::uint32_t value, char (&digits)[11]) noexcept
 {
     char *p = digits + sizeof digits;
+    *--p = '\0';
     do {
         *--p = static_cast<char>('0' + value % 10);
         value /= 10;
@@ -109,29 +112,26 @@ char *to_decimal(std::uint32_t value, char (&digits)[10]) noexcept
 }
 
 // The message goes straight into its line, bounded as a message is, and
-// the line's space follows it.
+// the line's space follows it. The text between fields is copied a run at a
+// time.
 void emit_message(const char *format, const std::uint32_t *args, int count) noexcept
 {
     constexpr std::size_t message_length = message_capacity - 1;
     Line<line_capacity> line;
-    std::size_t room = message_length;
-    auto put = [&line, &room](char c) {
-        if (room > 0) {
-            line.append(static_cast<utf16>(static_cast<unsigned char>(c)));
-            --room;
-        }
-    };
     int next = 0;
-    for (std::size_t i = 0; format[i] != '\0' && room > 0; ++i) {
-        if (format[i] == '%' && format[i + 1] == 'u' && next < count) {
-            char digits[10];
-            const char *end = digits + sizeof digits;
-            for (const char *d = to_decimal(args[next++], digits); d != end; ++d)
-                put(*d);
-            ++i;
-        } else {
-            put(format[i]);
-        }
+    const char *run = format;
+    for (const char *p = format;; ++p) {
+        const bool field = p[0] == '%' && p[1] == 'u' && next < count;
+        if (!field && *p != '\0')
+            continue;
+        line.append(run, std::min<std::size_t>(static_cast<std::size_t>(p - run), message_length - line.length()));
+        if (!field)
+            break;
+        char digits[11];
+        char *first = to_decimal(args[next++], digits);
+        line.append(first, message_length - line.length());
+        run = p + 2;
+        ++p;
     }
     line.append(static_cast<utf16>(' '));
     emit(line);
