@@ -1,37 +1,42 @@
-// How much an exchange through the library costs over a pty, compared with
-// the least a program could spend on the same bytes.
+// What an exchange through the library costs over a pty, set beside the least
+// a program could spend on the same bytes, in one run:
 //
-//   Library_GetNO2Addition   the typed call through libzelmicspi and the real
-//                            USB transport, against the simulator
-//   Transport_UsbCalls       the transport calls the library makes for that
-//                            exchange, made directly: what the library's own
-//                            work (trace, locking, checks) adds is the gap
-//                            between this and the first
-//   Raw_PingPong             the same request and reply frames, written and
-//                            read with plain write/read on the same kind of pty
-//   Raw_PingPong_TwoWrites   the same, with the request's header and data in
-//                            two writes as the USB frame link sends them
-//   Library_GetNO2Addition_Logging
-//                            the typed call with the trace file on
-//   Raw_AppendLine           one trace line's open/append/close
-//   Library_WaitOutTimeOut   a call whose reply never comes: the CPU it burns
-//                            while the 1 s time-out runs out
+//   reply sizes    SimpleRead of 8 B to 64 KiB through the library and the
+//                  real USB transport, against a raw ping-pong of the same
+//                  frames with plain write/read (the request in one write,
+//                  and in two as the frame link sends it)
+//   threads        1, 2, 4 and 8 threads calling on one handle: throughput
+//                  against one thread, how long a call waits (p50, p99,
+//                  max), the most exchanges others made during one call, and
+//                  the longest run of exchanges by one thread
+//   trace file     8-byte replies with the trace file on against off
 //
-// CPU figures are the calling thread's; the simulator's thread is not in them.
-// A summary comparing the figures follows benchmark's own table.
-#include <benchmark/benchmark.h>
+// Throughput figures come from interleaved slices: each round runs every
+// contender for a short slice in turn, a ratio is taken within the round, and
+// the median of the rounds is reported, so that whatever else the machine
+// does meets all contenders alike.
+//
+//   zelmicspi_bench [--rounds N] [--slice-ms N]
+//   zelmicspi_bench --instructions     user instructions per exchange of the
+//                                      client thread, counted by callgrind
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "callgrind.h"
+#include "figures.h"
 #include "quenvoUSB.h"
 #include "simulator.h"
 #include "zelmicspi.h"
@@ -39,6 +44,304 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+const std::uint32_t reply_sizes[] = {8, 512, 4096, 65536};
+
+// The stored value a size is read from: one code per size.
+std::uint16_t code_for(std::uint32_t size)
+{
+    std::uint16_t code = 0x3000;
+    for (std::uint32_t s : reply_sizes) {
+        if (s == size)
+            return code;
+        ++code;
+    }
+    return 0x3FFF;
+}
+
+zelmic::sim::Options options_with_replies()
+{
+    zelmic::sim::Options options;
+    for (std::uint32_t size : reply_sizes) {
+        Bytes value(size);
+        for (std::uint32_t i = 0; i < size; ++i)
+            value[i] = static_cast<std::uint8_t>(i * 7 + 1);
+        options.instrument.store[code_for(size)] = value;
+    }
+    return options;
+}
+
+double seconds_since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The library's side: a simulator and the library's handle to it,
+// identified, so that command requests carry the instrument's identity.
+class LibrarySide {
+public:
+    LibrarySide() : sim_(options_with_replies())
+    {
+        sim_.start();
+        if (QUENVOUSB_Open(sim_.device_path().c_str(), 0, &handle_) != QUENVO_OK)
+            return;
+        std::uint16_t ident = 0;
+        std::uint32_t serial = 0;
+        ok_ = ZELMICSPI_GetIdent(handle_, &ident) == ZELMICSPI_OK &&
+              ZELMICSPI_GetSerialNumber(handle_, &serial) == ZELMICSPI_OK;
+    }
+    ~LibrarySide()
+    {
+        ZELMICSPI_Close(handle_);
+        sim_.stop();
+    }
+
+    bool ok() const { return ok_; }
+    std::uint32_t handle() const { return handle_; }
+
+    // One SimpleRead of size bytes into buffer.
+    bool exchange(std::uint32_t size, std::uint8_t *buffer) const
+    {
+        std::uint32_t received = 0;
+        return SimpleRead(handle_, code_for(size), buffer, size, &received) == ZELMICSPI_OK && received == size;
+    }
+
+private:
+    zelmic::sim::Simulator sim_;
+    std::uint32_t handle_ = ZELMICSPI_INVALID_HANDLE;
+    bool ok_ = false;
+};
+
+// The raw side: a simulator of its own (the transport holds the library's
+// pty exclusively) driven with plain write and blocking read.
+class RawSide {
+public:
+    RawSide() : sim_(options_with_replies())
+    {
+        sim_.start();
+        fd_ = ::open(sim_.device_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
+    ~RawSide()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        sim_.stop();
+    }
+
+    bool ok() const { return fd_ >= 0; }
+
+    // The request frame of a read of size's code, then the reply frame read
+    // until whole into buffer (5 + size bytes).
+    bool exchange(std::uint32_t size, std::uint8_t *buffer, bool split_writes) const
+    {
+        const zelmic::sim::Instrument &in = instrument_;
+        const std::uint16_t code = code_for(size);
+        const std::uint8_t request[14] = {0x22, 9, 0, 0, 0, 0x4F,
+                                          static_cast<std::uint8_t>(in.ident), static_cast<std::uint8_t>(in.ident >> 8),
+                                          static_cast<std::uint8_t>(in.serial_number),
+                                          static_cast<std::uint8_t>(in.serial_number >> 8),
+                                          static_cast<std::uint8_t>(in.serial_number >> 16),
+                                          static_cast<std::uint8_t>(in.serial_number >> 24),
+                                          static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(code >> 8)};
+        if (split_writes) {
+            if (::write(fd_, request, 5) != 5 || ::write(fd_, request + 5, 9) != 9)
+                return false;
+        } else if (::write(fd_, request, sizeof request) != static_cast<ssize_t>(sizeof request)) {
+            return false;
+        }
+        const std::size_t whole = 5 + static_cast<std::size_t>(size);
+        std::size_t got = 0;
+        while (got < whole) {
+            const ssize_t n = ::read(fd_, buffer + got, whole - got);
+            if (n <= 0)
+                return false;
+            got += static_cast<std::size_t>(n);
+        }
+        return buffer[0] == 0x22;
+    }
+
+private:
+    zelmic::sim::Simulator sim_;
+    zelmic::sim::Instrument instrument_ = zelmic::sim::Options{}.instrument;
+    int fd_ = -1;
+};
+
+struct Settings {
+    int rounds = 15;
+    double slice_s = 0.05;
+};
+
+// Exchanges per second over one slice; 0 when an exchange failed.
+template <typename Exchange>
+double rate(const Settings &settings, Exchange exchange)
+{
+    const auto start = Clock::now();
+    std::uint64_t count = 0;
+    double elapsed = 0;
+    do {
+        if (!exchange())
+            return 0;
+        ++count;
+        elapsed = seconds_since(start);
+    } while (elapsed < settings.slice_s);
+    return static_cast<double>(count) / elapsed;
+}
+
+const char *verdict(bool met) { return met ? "meets" : "MISSES"; }
+
+// ---- reply sizes ----------------------------------------------------------
+
+void reply_sizes_row(const Settings &settings, const LibrarySide &lib, const RawSide &raw)
+{
+    std::printf("\nReply size: library against a raw ping-pong of the same frames (exchanges/s, medians of %d rounds)\n",
+                settings.rounds);
+    std::printf("  %8s %10s %10s %10s %12s %12s   aim: lib/raw >= 0.95\n", "reply", "library", "raw 1 wr", "raw 2 wr",
+                "lib/raw 1wr", "lib/raw 2wr");
+    for (std::uint32_t size : reply_sizes) {
+        Bytes buffer(size + 5);
+        std::vector<double> lib_rates, raw1_rates, raw2_rates, ratio1, ratio2;
+        for (int round = 0; round < settings.rounds; ++round) {
+            double l = 0, r1 = 0, r2 = 0;
+            // A different order each round, so that no contender always
+            // follows the same one.
+            for (int k = 0; k < 3; ++k) {
+                switch ((round + k) % 3) {
+                case 0:
+                    l = rate(settings, [&] { return lib.exchange(size, buffer.data()); });
+                    break;
+                case 1:
+                    r1 = rate(settings, [&] { return raw.exchange(size, buffer.data(), false); });
+                    break;
+                default:
+                    r2 = rate(settings, [&] { return raw.exchange(size, buffer.data(), true); });
+                    break;
+                }
+            }
+            if (l == 0 || r1 == 0 || r2 == 0) {
+                std::printf("  %8u exchange failed\n", size);
+                return;
+            }
+            lib_rates.push_back(l);
+            raw1_rates.push_back(r1);
+            raw2_rates.push_back(r2);
+            ratio1.push_back(l / r1);
+            ratio2.push_back(l / r2);
+        }
+        std::printf("  %8u %10.0f %10.0f %10.0f %12.3f %12.3f   %s\n", size, bench::median(lib_rates),
+                    bench::median(raw1_rates), bench::median(raw2_rates), bench::median(ratio1),
+                    bench::median(ratio2), verdict(bench::median(ratio1) >= 0.95));
+    }
+}
+
+// ---- threads on one handle --------------------------------------------------
+
+struct ThreadFigures {
+    std::vector<double> ratio_to_one; // per round
+    std::vector<double> rates;
+    std::vector<std::uint32_t> waits_us; // every call's time in SimpleRead
+    std::uint64_t most_others = 0;       // most exchanges by others during one call
+    std::uint64_t longest_streak = 0;    // most exchanges in a row by one thread
+};
+
+// n threads call for one slice. Returns exchanges per second, 0 on failure.
+double thread_round(const Settings &settings, const LibrarySide &lib, int n, ThreadFigures &figures)
+{
+    constexpr std::uint32_t size = 8;
+    constexpr std::size_t order_capacity = 1u << 20;
+    std::vector<std::uint8_t> order(order_capacity);
+    std::atomic<std::uint64_t> done{0};
+    std::atomic<bool> go{false}, stop{false}, failed{false};
+    std::vector<std::vector<std::uint32_t>> waits(static_cast<std::size_t>(n));
+    std::vector<std::uint64_t> most_others(static_cast<std::size_t>(n), 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < n; ++t) {
+        threads.emplace_back([&, t] {
+            std::uint8_t buffer[size];
+            auto &my_waits = waits[static_cast<std::size_t>(t)];
+            my_waits.reserve(1u << 16);
+            while (!go.load())
+                std::this_thread::yield();
+            while (!stop.load()) {
+                const std::uint64_t before = done.load();
+                const auto start = Clock::now();
+                if (!lib.exchange(size, buffer)) {
+                    failed.store(true);
+                    return;
+                }
+                const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+                const std::uint64_t index = done.fetch_add(1);
+                if (index < order_capacity)
+                    order[index] = static_cast<std::uint8_t>(t);
+                my_waits.push_back(static_cast<std::uint32_t>(waited.count()));
+                auto &most = most_others[static_cast<std::size_t>(t)];
+                most = std::max(most, index - before);
+            }
+        });
+    }
+    const auto start = Clock::now();
+    go.store(true);
+    std::this_thread::sleep_for(std::chrono::duration<double>(settings.slice_s * 2));
+    stop.store(true);
+    for (auto &thread : threads)
+        thread.join();
+    const double elapsed = seconds_since(start);
+    if (failed.load())
+        return 0;
+    const std::uint64_t total = done.load();
+    std::uint64_t streak = 0;
+    for (std::uint64_t i = 0; i < std::min<std::uint64_t>(total, order_capacity);) {
+        std::uint64_t j = i;
+        while (j < total && j < order_capacity && order[j] == order[i])
+            ++j;
+        streak = std::max(streak, j - i);
+        i = j;
+    }
+    figures.longest_streak = std::max(figures.longest_streak, streak);
+    for (int t = 0; t < n; ++t) {
+        const auto &w = waits[static_cast<std::size_t>(t)];
+        figures.waits_us.insert(figures.waits_us.end(), w.begin(), w.end());
+        figures.most_others = std::max(figures.most_others, most_others[static_cast<std::size_t>(t)]);
+    }
+    return static_cast<double>(total) / elapsed;
+}
+
+void threads_row(const Settings &settings, const LibrarySide &lib)
+{
+    const int counts[] = {1, 2, 4, 8};
+    ThreadFigures figures[4];
+    for (int round = 0; round < settings.rounds; ++round) {
+        double rates[4] = {};
+        for (int k = 0; k < 4; ++k) {
+            const int i = (round + k) % 4;
+            rates[i] = thread_round(settings, lib, counts[i], figures[i]);
+            if (rates[i] == 0) {
+                std::printf("\nThreads: an exchange failed\n");
+                return;
+            }
+        }
+        for (int i = 0; i < 4; ++i) {
+            figures[i].rates.push_back(rates[i]);
+            figures[i].ratio_to_one.push_back(rates[i] / rates[0]);
+        }
+    }
+    std::printf("\nThreads on one handle, 8-byte replies (medians of %d rounds; waits over every call)\n",
+                settings.rounds);
+    std::printf("  %7s %10s %8s %9s %9s %9s %12s %8s   aims: x1 >= 0.95, most by others <= 2 x threads\n",
+                "threads", "ex/s", "vs 1", "wait p50", "p99", "max", "most others", "streak");
+    for (int i = 0; i < 4; ++i) {
+        ThreadFigures &f = figures[i];
+        std::sort(f.waits_us.begin(), f.waits_us.end());
+        const double ratio = bench::median(f.ratio_to_one);
+        const bool met = ratio >= 0.95 && f.most_others <= 2u * static_cast<unsigned>(counts[i]);
+        std::printf("  %7d %10.0f %8.3f %7u us %6u us %6u us %12llu %8llu   %s\n", counts[i], bench::median(f.rates),
+                    ratio, bench::percentile(f.waits_us, 0.50), bench::percentile(f.waits_us, 0.99),
+                    f.waits_us.empty() ? 0u : f.waits_us.back(), static_cast<unsigned long long>(f.most_others),
+                    static_cast<unsigned long long>(f.longest_streak), verdict(met));
+    }
+}
+
+// ---- trace file -------------------------------------------------------------
 
 // The trace file goes to a directory of our own, not the shared /tmp one.
 const std::string &trace_directory()
@@ -53,150 +356,6 @@ const std::string &trace_directory()
 
 std::string trace_file() { return trace_directory() + "/zelmicLog.txt"; }
 
-// A simulator on a pty and the library's handle to it, identified so that
-// command requests carry the instrument's identity.
-class Session {
-public:
-    Session() : sim_(std::make_unique<zelmic::sim::Simulator>(zelmic::sim::Options{}))
-    {
-        sim_->start();
-        if (QUENVOUSB_Open(sim_->device_path().c_str(), 0, &handle_) != QUENVO_OK)
-            return;
-        std::uint16_t ident = 0;
-        std::uint32_t serial = 0;
-        ok_ = ZELMICSPI_GetIdent(handle_, &ident) == ZELMICSPI_OK &&
-              ZELMICSPI_GetSerialNumber(handle_, &serial) == ZELMICSPI_OK;
-    }
-    ~Session()
-    {
-        ZELMICSPI_Close(handle_);
-        sim_->stop();
-    }
-
-    bool ok() const { return ok_; }
-    std::uint32_t handle() const { return handle_; }
-    zelmic::sim::Simulator &sim() { return *sim_; }
-
-private:
-    std::unique_ptr<zelmic::sim::Simulator> sim_;
-    std::uint32_t handle_ = ZELMICSPI_INVALID_HANDLE;
-    bool ok_ = false;
-};
-
-void exchanges(benchmark::State &state, std::uint32_t handle)
-{
-    zelmicspi_record7 record{};
-    for (auto _ : state) {
-        if (ZELMICSPI_GetNO2Addition(handle, &record) != ZELMICSPI_OK) {
-            state.SkipWithError("GetNO2Addition failed");
-            break;
-        }
-        benchmark::DoNotOptimize(record);
-    }
-    state.counters["exchanges/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                       benchmark::Counter::kIsRate);
-}
-
-void Library_GetNO2Addition(benchmark::State &state)
-{
-    Session session;
-    if (!session.ok()) {
-        state.SkipWithError("cannot reach the simulator");
-        return;
-    }
-    exchanges(state, session.handle());
-}
-
-// The USB request frame of GetNO2Addition for the simulator's instrument.
-Bytes no2_request_frame(const zelmic::sim::Instrument &instrument)
-{
-    const std::uint16_t ident = instrument.ident;
-    const std::uint32_t serial = instrument.serial_number;
-    return {0x22, 9, 0, 0, 0, 0x4F,
-            static_cast<std::uint8_t>(ident), static_cast<std::uint8_t>(ident >> 8),
-            static_cast<std::uint8_t>(serial), static_cast<std::uint8_t>(serial >> 8),
-            static_cast<std::uint8_t>(serial >> 16), static_cast<std::uint8_t>(serial >> 24),
-            static_cast<std::uint8_t>(zelmic::sim::cmd_no2_addition),
-            static_cast<std::uint8_t>(zelmic::sim::cmd_no2_addition >> 8)};
-}
-
-constexpr std::uint32_t no2_reply_size = 5 + 7;
-
-// The library's calls for one exchange: header and data as two writes, then
-// the lead byte, the length and the data as three reads.
-void Transport_UsbCalls(benchmark::State &state)
-{
-    zelmic::sim::Simulator sim({});
-    sim.start();
-    std::uint32_t handle = 0;
-    if (QUENVOUSB_Open(sim.device_path().c_str(), 0, &handle) != QUENVO_OK) {
-        state.SkipWithError("cannot open the pty");
-        return;
-    }
-    const Bytes request = no2_request_frame(sim.instrument());
-    std::uint8_t reply[16];
-    for (auto _ : state) {
-        std::uint32_t lead = 0, length = 0, data = 0;
-        const bool ok = QUENVOUSB_Write(handle, request.data(), 5) == QUENVO_OK &&
-                        QUENVOUSB_Write(handle, request.data() + 5, 9) == QUENVO_OK &&
-                        QUENVOUSB_Read(handle, reply, 1, &lead) == QUENVO_OK &&
-                        QUENVOUSB_Read(handle, reply + 1, 4, &length) == QUENVO_OK &&
-                        QUENVOUSB_Read(handle, reply + 5, 7, &data) == QUENVO_OK;
-        if (!ok || lead + length + data != no2_reply_size || reply[0] != 0x22) {
-            state.SkipWithError("exchange failed");
-            break;
-        }
-    }
-    QUENVOUSB_Close(handle);
-    state.counters["exchanges/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                       benchmark::Counter::kIsRate);
-}
-
-// The frames of a GetNO2Addition exchange with plain write and blocking
-// reads until the reply frame is whole. One write per request is the floor
-// for any implementation; split_writes sends the header and the data in two
-// writes, as the USB frame link does, to show what that alone costs.
-void raw_ping_pong(benchmark::State &state, bool split_writes)
-{
-    zelmic::sim::Simulator sim({});
-    sim.start();
-    const int fd = ::open(sim.device_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        state.SkipWithError("cannot open the pty");
-        return;
-    }
-    const Bytes request = no2_request_frame(sim.instrument());
-    constexpr std::size_t reply_size = no2_reply_size;
-    std::uint8_t reply[64];
-    for (auto _ : state) {
-        const std::size_t first = split_writes ? 5 : request.size();
-        if (::write(fd, request.data(), first) != static_cast<ssize_t>(first) ||
-            (split_writes && ::write(fd, request.data() + first, request.size() - first) !=
-                                 static_cast<ssize_t>(request.size() - first))) {
-            state.SkipWithError("write failed");
-            break;
-        }
-        std::size_t got = 0;
-        while (got < reply_size) {
-            const ssize_t n = ::read(fd, reply + got, sizeof reply - got);
-            if (n <= 0)
-                break;
-            got += static_cast<std::size_t>(n);
-        }
-        if (got != reply_size || reply[0] != 0x22 || reply[1] != 7) {
-            state.SkipWithError("unexpected reply");
-            break;
-        }
-    }
-    ::close(fd);
-    state.counters["exchanges/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                       benchmark::Counter::kIsRate);
-}
-
-void Raw_PingPong(benchmark::State &state) { raw_ping_pong(state, false); }
-
-void Raw_PingPong_TwoWrites(benchmark::State &state) { raw_ping_pong(state, true); }
-
 std::size_t lines_in(const std::string &path)
 {
     std::ifstream file(path);
@@ -206,185 +365,174 @@ std::size_t lines_in(const std::string &path)
     return lines;
 }
 
-void Library_GetNO2Addition_Logging(benchmark::State &state)
-{
-    Session session;
-    if (!session.ok()) {
-        state.SkipWithError("cannot reach the simulator");
-        return;
-    }
-    ZELMICSPI_StartLogging(); // starts the file afresh
-    exchanges(state, session.handle());
-    if (state.iterations() > 0)
-        state.counters["lines/exchange"] =
-            static_cast<double>(lines_in(trace_file())) / static_cast<double>(state.iterations());
-}
-
 // One trace line the way the trace file takes it: open, append, close.
-void Raw_AppendLine(benchmark::State &state)
+bool append_one_line(const std::string &path)
 {
-    const std::string path = trace_directory() + "/raw-append.txt";
-    std::remove(path.c_str());
-    const std::string line = ">>> 4F 34 12 E8 03 00 00 06 25 \r\n";
-    for (auto _ : state) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0 || ::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
-            state.SkipWithError("append failed");
-            break;
-        }
-        ::close(fd);
-    }
-    std::remove(path.c_str());
+    static const char line[] = "<<< 01 08 0F 16 1D 24 2B 32 \r\n";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, line, sizeof line - 1) == static_cast<ssize_t>(sizeof line - 1);
+    ::close(fd);
+    return ok;
 }
 
-void Library_WaitOutTimeOut(benchmark::State &state)
+// The trace file can't be switched off again, so the rounds without it come
+// first; each slice of the library is set beside a raw slice of the same
+// round, and the two phases are compared through those ratios.
+void trace_row(const Settings &settings, const LibrarySide &lib, const RawSide &raw)
 {
-    Session session;
-    if (!session.ok()) {
-        state.SkipWithError("cannot reach the simulator");
-        return;
-    }
-    // Identified first; from now on every request goes unanswered.
-    zelmic::sim::Faults silent;
-    silent.no_reply = true;
-    session.sim().set_faults(silent);
-    ZELMICSPI_SetTimeout(session.handle(), 1000);
-    zelmicspi_record7 record{};
-    for (auto _ : state) {
-        if (ZELMICSPI_GetNO2Addition(session.handle(), &record) != ZELMICSPI_ERR_READ) {
-            state.SkipWithError("the call did not time out");
-            break;
+    constexpr std::uint32_t size = 8;
+    std::uint8_t buffer[size + 5];
+    std::vector<double> off, on, off_ratio, on_ratio, append_rates;
+    for (int phase = 0; phase < 2; ++phase) {
+        if (phase == 1)
+            ZELMICSPI_StartLogging();
+        for (int round = 0; round < settings.rounds; ++round) {
+            const double l = rate(settings, [&] { return lib.exchange(size, buffer); });
+            const double r = rate(settings, [&] { return raw.exchange(size, buffer, true); });
+            if (l == 0 || r == 0) {
+                std::printf("\nTrace file: an exchange failed\n");
+                return;
+            }
+            (phase == 0 ? off : on).push_back(l);
+            (phase == 0 ? off_ratio : on_ratio).push_back(l / r);
         }
     }
+    // Lines per exchange: one more exchange, counted by the file it leaves.
+    const std::size_t before = lines_in(trace_file());
+    lib.exchange(size, buffer);
+    const std::size_t per_exchange = lines_in(trace_file()) - before;
+    const std::string scratch = trace_directory() + "/append.txt";
+    for (int round = 0; round < settings.rounds; ++round)
+        append_rates.push_back(rate(settings, [&] { return append_one_line(scratch); }));
+    std::remove(scratch.c_str());
+
+    const double ratio = bench::median(on_ratio) / bench::median(off_ratio);
+    const double append_us = 1e6 / bench::median(append_rates);
+    const double off_us = 1e6 / bench::median(off);
+    std::printf("\nTrace file, 8-byte replies (medians of %d rounds, each against a raw slice of its round)\n",
+                settings.rounds);
+    std::printf("  off %9.0f ex/s   on %9.0f ex/s   on/off %.3f   aim >= 0.85   %s\n", bench::median(off),
+                bench::median(on), ratio, verdict(ratio >= 0.85));
+    std::printf("  %zu lines an exchange; one open/append/close %.2f us; off + lines x append = %.2f us, "
+                "so at most %.3f\n",
+                per_exchange, append_us, off_us + static_cast<double>(per_exchange) * append_us,
+                off_us / (off_us + static_cast<double>(per_exchange) * append_us));
 }
 
-// Keeps benchmark's table and adds a summary that sets the figures side by
-// side.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    struct Figures {
-        double real_s = 0; // per iteration
-        double cpu_s = 0;
-        bool from_median = false;
-        std::map<std::string, double> counters;
+// ---- instructions ----------------------------------------------------------
+
+// The loop callgrind counts (by name: keep it out of line). The simulator's
+// thread never runs it, so only the client's instructions are counted.
+__attribute__((noinline)) bool zelmicspi_bench_measured_exchanges(const LibrarySide *lib, const RawSide *raw,
+                                                                  std::uint32_t size, std::uint32_t count,
+                                                                  std::uint8_t *buffer)
+{
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (lib != nullptr ? !lib->exchange(size, buffer) : !raw->exchange(size, buffer, true))
+            return false;
+    }
+    return true;
+}
+
+int instructions_child(const std::string &kind, std::uint32_t size, std::uint32_t count)
+{
+    Bytes buffer(size + 5);
+    std::unique_ptr<LibrarySide> lib;
+    std::unique_ptr<RawSide> raw;
+    if (kind == "lib") {
+        lib = std::make_unique<LibrarySide>();
+        if (!lib->ok())
+            return 1;
+    } else {
+        raw = std::make_unique<RawSide>();
+        if (!raw->ok())
+            return 1;
+    }
+    // A few first, so that nothing done once (first touches, lazy binding)
+    // is counted.
+    if (!zelmicspi_bench_measured_exchanges(nullptr, nullptr, size, 0, buffer.data()))
+        return 1;
+    for (int i = 0; i < 5; ++i) {
+        if (lib ? !lib->exchange(size, buffer.data()) : !raw->exchange(size, buffer.data(), true))
+            return 1;
+    }
+    return zelmicspi_bench_measured_exchanges(lib.get(), raw.get(), size, count, buffer.data()) ? 0 : 1;
+}
+
+int instructions_report(const char *self)
+{
+    std::printf("Client user instructions per exchange (callgrind; the difference of %u and %u exchanges)\n",
+                bench::callgrind::first_count, bench::callgrind::second_count);
+    struct Row {
+        const char *kind;
+        std::uint32_t size;
+        double aim;
     };
-
-    // Keeps the median of repeated runs where there is one, else the run.
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.error_occurred || run.iterations == 0)
-                continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Aggregate && !median)
-                continue;
-            Figures &f = figures_[run.run_name.function_name];
-            if (f.from_median && !median)
-                continue;
-            const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
-            f.real_s = run.GetAdjustedRealTime() / unit;
-            f.cpu_s = run.GetAdjustedCPUTime() / unit;
-            f.from_median = median;
-            for (const auto &[name, counter] : run.counters)
-                f.counters[name] = counter.value;
+    const Row rows[] = {{"lib", 8, 2500}, {"raw", 8, 0}, {"lib", 65536, 100000}, {"raw", 65536, 0}};
+    for (const Row &row : rows) {
+        double per = 0;
+        if (!bench::callgrind::per_exchange(self, row.kind, row.size, "zelmicspi_bench_measured_exchanges", per)) {
+            std::printf("  %s %u: callgrind run failed (is valgrind installed?)\n", row.kind, row.size);
+            return 1;
         }
+        if (row.aim > 0)
+            std::printf("  library, %5u-byte reply %10.0f   aim <= %.0f   %s\n", row.size, per, row.aim,
+                        verdict(per <= row.aim));
+        else
+            std::printf("  raw loop, %5u-byte reply %9.0f\n", row.size, per);
     }
-
-    void summary() const
-    {
-        const Figures *lib = find("Library_GetNO2Addition");
-        const Figures *calls = find("Transport_UsbCalls");
-        const Figures *raw = find("Raw_PingPong");
-        const Figures *raw_split = find("Raw_PingPong_TwoWrites");
-        const Figures *log = find("Library_GetNO2Addition_Logging");
-        const Figures *line = find("Raw_AppendLine");
-        const Figures *wait = find("Library_WaitOutTimeOut");
-        std::printf("\nSummary (medians of the repetitions)\n");
-        if (lib && raw) {
-            std::printf("  exchange, library   %9.0f /s  %6.2f us real  %6.2f us CPU\n", 1 / lib->real_s,
-                        lib->real_s * 1e6, lib->cpu_s * 1e6);
-            if (calls)
-                std::printf("  transport calls     %9.0f /s  %6.2f us real  %6.2f us CPU\n", 1 / calls->real_s,
-                            calls->real_s * 1e6, calls->cpu_s * 1e6);
-            std::printf("  exchange, raw       %9.0f /s  %6.2f us real  %6.2f us CPU\n", 1 / raw->real_s,
-                        raw->real_s * 1e6, raw->cpu_s * 1e6);
-            std::printf("  library / raw       %9.2f x (exchanges per second)\n", raw->real_s / lib->real_s);
-            if (raw_split)
-                std::printf("  raw, two writes     %9.0f /s  %6.2f us real  %6.2f us CPU  -> library reaches %.2f x\n",
-                            1 / raw_split->real_s, raw_split->real_s * 1e6, raw_split->cpu_s * 1e6,
-                            raw_split->real_s / lib->real_s);
-        }
-        if (log && raw && line) {
-            const auto lines = log->counters.count("lines/exchange") ? log->counters.at("lines/exchange") : 0.0;
-            const double floor_s = raw->real_s + lines * line->real_s;
-            std::printf("  with trace file     %9.0f /s  %6.2f us real  %6.2f us CPU  (%.1f lines/exchange)\n",
-                        1 / log->real_s, log->real_s * 1e6, log->cpu_s * 1e6, lines);
-            std::printf("  one line appended   %9.2f us real  %6.2f us CPU\n", line->real_s * 1e6,
-                        line->cpu_s * 1e6);
-            std::printf("  raw + lines x line  %9.0f /s  -> library reaches %.2f x\n", 1 / floor_s,
-                        floor_s / log->real_s);
-        }
-        if (wait)
-            std::printf("  1 s time-out        %9.1f ms real  %6.3f ms CPU\n", wait->real_s * 1e3,
-                        wait->cpu_s * 1e3);
-    }
-
-private:
-    const Figures *find(const std::string &name) const
-    {
-        const auto it = figures_.find(name);
-        return it == figures_.end() ? nullptr : &it->second;
-    }
-    std::map<std::string, Figures> figures_;
-};
+    return 0;
+}
 
 } // namespace
-
-BENCHMARK(Library_GetNO2Addition)->UseRealTime();
-BENCHMARK(Transport_UsbCalls)->UseRealTime();
-BENCHMARK(Raw_PingPong)->UseRealTime();
-BENCHMARK(Raw_PingPong_TwoWrites)->UseRealTime();
-BENCHMARK(Raw_AppendLine)->UseRealTime();
-BENCHMARK(Library_GetNO2Addition_Logging)->UseRealTime();
-BENCHMARK(Library_WaitOutTimeOut)->UseRealTime()->Iterations(3)->Repetitions(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
     ::setenv("TMPDIR", trace_directory().c_str(), 1);
-
-    // Pty round trips swing with whatever else the machine runs: repeat in
-    // shuffled order and compare medians. Flags given on the command line
-    // come later and win.
-    std::vector<char *> args = {argv[0]};
-    std::string defaults[] = {"--benchmark_repetitions=7", "--benchmark_enable_random_interleaving=true",
-                              "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.2"};
-    for (std::string &flag : defaults)
-        args.push_back(flag.data());
-    bool filtered = false;
+    Settings settings;
     for (int i = 1; i < argc; ++i) {
-        args.push_back(argv[i]);
-        filtered = filtered || std::string(argv[i]).rfind("--benchmark_filter", 0) == 0;
+        const std::string arg = argv[i];
+        if (arg == bench::callgrind::child_flag && i + 3 < argc) {
+            const int status = instructions_child(argv[i + 1], static_cast<std::uint32_t>(std::atoi(argv[i + 2])),
+                                                  static_cast<std::uint32_t>(std::atoi(argv[i + 3])));
+            ::rmdir(trace_directory().c_str());
+            return status;
+        }
+        if (arg == "--instructions") {
+            // valgrind is given the program's own file, whatever the
+            // working directory or the name it was started by.
+            char self[4096] = {};
+            const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+            const int status = instructions_report(n > 0 ? self : argv[0]);
+            ::rmdir(trace_directory().c_str());
+            return status;
+        }
+        if (arg == "--rounds" && i + 1 < argc) {
+            settings.rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--slice-ms" && i + 1 < argc) {
+            settings.slice_s = std::max(1, std::atoi(argv[++i])) / 1000.0;
+        } else {
+            std::fprintf(stderr, "usage: %s [--rounds N] [--slice-ms N] | --instructions\n", argv[0]);
+            return 2;
+        }
     }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
-        return 1;
 
-    SummaryReporter reporter;
-    if (filtered) {
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-    } else {
-        // The trace file can't be switched off again once started, so the
-        // runs with it come after every run without it.
-        benchmark::RunSpecifiedBenchmarks(
-            &reporter, "^(Library_GetNO2Addition|Transport_UsbCalls|Raw_PingPong|Raw_PingPong_TwoWrites|Raw_AppendLine)/");
-        benchmark::RunSpecifiedBenchmarks(&reporter, "^Library_GetNO2Addition_Logging/");
-        benchmark::RunSpecifiedBenchmarks(&reporter, "^Library_WaitOutTimeOut/");
+    int status = 0;
+    {
+        LibrarySide lib;
+        RawSide raw;
+        if (!lib.ok() || !raw.ok()) {
+            std::fprintf(stderr, "cannot reach the simulator\n");
+            status = 1;
+        } else {
+            reply_sizes_row(settings, lib, raw);
+            threads_row(settings, lib);
+            trace_row(settings, lib, raw); // last: it leaves the trace file on
+        }
     }
-    reporter.summary();
-    benchmark::Shutdown();
     std::remove(trace_file().c_str());
     ::rmdir(trace_directory().c_str());
-    return 0;
+    return status;
 }
