@@ -6,15 +6,19 @@
 //   Native::Thread   a thread's identity, an integer or pointer type that
 //                    std::atomic takes; Native::self(), and Native::none,
 //                    which is no thread's
+//   Native::yield()  let another thread run
 //
 // Waiters queue in the order they arrive, and a release hands the lock to
-// the first of them directly: ownership changes under the guard, so the
-// thread that let go can't take it back before the one woken has run, and
-// only that one thread is woken. A lock nobody waits for is taken and let
-// go with one atomic operation each, without the guard.
+// the first of them directly: the lock stays held throughout, so the thread
+// that let go can't take it back, however soon it asks again. The first in
+// line watches for its turn awake for a while before it sleeps, and is
+// woken to watch again when it comes first, so that a hand-over does not
+// wait for a sleeper to be scheduled; the others sleep. A lock nobody waits
+// for is taken and let go with one atomic operation each, without the guard.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -28,6 +32,9 @@ class FairLockRecord {
     // without the guard, since the release must hand over).
     static constexpr std::uint32_t held = 1;
     static constexpr std::uint32_t queued = 2;
+    // Long enough for an exchange or two on a fast line; a longer wait
+    // (a time-out running out) is slept through.
+    static constexpr std::chrono::microseconds spin_budget{200};
 
 public:
     void init() noexcept
@@ -78,12 +85,6 @@ public:
     }
 
 private:
-    struct Waiter {
-        typename Native::Signal signal;
-        Waiter *next = nullptr;
-        bool granted = false;
-    };
-
     void wait_for_turn() noexcept
     {
         guard_.lock();
@@ -110,11 +111,34 @@ private:
             head_ = &waiter;
         tail_ = &waiter;
         ++waiters_;
-        while (!waiter.granted)
+        for (;;) {
+            if (head_ == &waiter) {
+                // Next in line: the lock comes with the next release, most
+                // often within one exchange. Watching for it on the CPU
+                // takes it over at once, where a thread asleep would first
+                // have to be woken and scheduled while the lock stands idle.
+                guard_.unlock();
+                const auto give_up = std::chrono::steady_clock::now() + spin_budget;
+                while (std::chrono::steady_clock::now() < give_up) {
+                    // Granted while awake, the record is no longer touched
+                    // by the releaser: leave without the guard.
+                    if (waiter.granted.load(std::memory_order_acquire)) {
+                        waiter.signal.destroy();
+                        return;
+                    }
+                    Native::yield();
+                }
+                guard_.lock();
+            }
+            if (waiter.granted.load(std::memory_order_relaxed))
+                break;
+            waiter.asleep = true;
             waiter.signal.wait(guard_);
+            waiter.asleep = false;
+            if (waiter.granted.load(std::memory_order_relaxed))
+                break;
+        }
         waiter.signal.destroy();
-        // The hand-over was made under the guard, after the last holder's
-        // work: taking the guard here ordered that work before this thread's.
         guard_.unlock();
     }
 
@@ -129,12 +153,26 @@ private:
             state_.store(held, std::memory_order_release);
         }
         --waiters_;
-        next->granted = true;
-        // Under the guard: the waiter can't return and take its record off
-        // the stack before the notification is made.
-        next->signal.notify();
+        // A waiter that is awake leaves as soon as it sees this, so its
+        // record is touched no more unless it sleeps, and a sleeper can't
+        // leave before this guard is let go.
+        const bool asleep = next->asleep;
+        next->granted.store(true, std::memory_order_release);
+        if (asleep)
+            next->signal.notify();
+        // The new first in line starts watching for its turn, while the
+        // new holder is already at work.
+        if (head_ != nullptr && head_->asleep)
+            head_->signal.notify();
         guard_.unlock();
     }
+
+    struct Waiter {
+        typename Native::Signal signal;
+        Waiter *next = nullptr;
+        std::atomic<bool> granted{false};
+        bool asleep = false; // under the guard
+    };
 
     typename Native::Guard guard_;
     std::atomic<std::uint32_t> state_{0};

@@ -1,4 +1,5 @@
 #include <pthread.h>
+#include <sched.h>
 
 #include <new>
 
@@ -32,6 +33,7 @@ struct Posix {
     using Thread = pthread_t;
     static constexpr Thread none{};
     static Thread self() noexcept { return pthread_self(); }
+    static void yield() noexcept { sched_yield(); }
 };
 
 using FairRecord = detail::FairLockRecord<Posix>;
