@@ -3,19 +3,38 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <thread>
+#include <type_traits>
 
 namespace zelmic::trace {
 
 namespace {
 
-// The trace state is shared by all threads: the last-line buffer, the path
-// and the switch are only touched under trace_lock, which is the trace's own
+// The trace state is shared by all threads. Its locks are the trace's own
 // and never the exchange lock, so tracing from inside an exchange can't
-// deadlock against a command call.
-platform::Mutex trace_lock;
-utf16 last_line[line_capacity];
+// deadlock against a command call. file_lock keeps the path, the switch and
+// the file's lines in order; the last line has a lock of its own, held only
+// for a copy of a line at most, so that every line need not pay for a
+// mutex while the file is off.
+platform::Mutex file_lock;
 utf16 trace_path[path_capacity];
-// Written under trace_lock; read without it only to decide whether the
+
+class SpinLock {
+public:
+    void lock() noexcept
+    {
+        while (taken_.test_and_set(std::memory_order_acquire))
+            std::this_thread::yield();
+    }
+    void unlock() noexcept { taken_.clear(std::memory_order_release); }
+
+private:
+    std::atomic_flag taken_ = ATOMIC_FLAG_INIT;
+};
+
+SpinLock last_lock;
+using LastGuard = platform::BasicGuard<SpinLock>;
+// Written under file_lock; read without it only to decide whether the
 // lines before a call's last can be seen at all.
 std::atomic<bool> logging_on{false};
 std::atomic<void *> callback_slot{nullptr};
@@ -42,20 +61,6 @@ std::size_t to_8bit(const utf16 *text, char *out) noexcept
     return n;
 }
 
-void emit(Line<line_capacity> &line) noexcept
-{
-    const utf16 *text = line.c_str();
-    platform::MutexGuard guard(trace_lock);
-    std::memcpy(last_line, text, (line.length() + 1) * sizeof(utf16));
-    if (!logging_on.load(std::memory_order_relaxed))
-        return;
-    char narrow[line_capacity];
-    std::size_t length = to_8bit(last_line, narrow);
-    // A file that can't be opened loses the line without a report: the
-    // trace has nowhere to report its own failures.
-    (void)platform::append_line(trace_path, narrow, length);
-}
-
 template <typename Char>
 void start_line(Line<line_capacity> &line, const Char *prefix) noexcept
 {
@@ -66,36 +71,10 @@ void start_line(Line<line_capacity> &line, const Char *prefix) noexcept
     }
 }
 
-// Lines of the library's own (ASCII prefixes) and of applications (UTF-16
-// prefixes) are built alike, straight from the prefix as given. Every line
-// of a call begins with the same prefix, so it is built once and each line
-// goes back to it. With the file off, only the call's last line stays in
-// view (each line replaces the one before in the last-line buffer), so the
-// ones before it are not built at all: a long reply would otherwise spend
-// nearly all its time on lines nobody can read.
-template <typename Char>
-void emit_lines(const Char *prefix, const std::uint8_t *data, std::uint32_t length) noexcept
+void append_bytes(Line<line_capacity> &line, const std::uint8_t *data, std::uint32_t count) noexcept
 {
-    Line<line_capacity> line;
-    start_line(line, prefix);
-    if (data == nullptr || length == 0) {
-        emit(line);
-        return;
-    }
-    const std::size_t prefix_end = line.length();
-    std::uint32_t first_on_line = 0;
-    if (!logging_on.load(std::memory_order_relaxed))
-        first_on_line = (length - 1) / bytes_per_line * bytes_per_line;
-    for (;;) {
-        const std::uint32_t end = length - first_on_line > bytes_per_line ? first_on_line + bytes_per_line : length;
-        line.cut_to(prefix_end);
-        for (std::uint32_t i = first_on_line; i < end; ++i)
-            line.append_hex_byte(data[i]);
-        emit(line);
-        if (end == length)
-            return;
-        first_on_line = end;
-    }
+    for (std::uint32_t i = 0; i < count; ++i)
+        line.append_hex_byte(data[i]);
 }
 
 // Decimal digits of value, terminated, into the end of digits; returns
@@ -111,13 +90,12 @@ char *to_decimal(std::uint32_t value, char (&digits)[11]) noexcept
     return p;
 }
 
-// The message goes straight into its line, bounded as a message is, and
-// the line's space follows it. The text between fields is copied a run at a
-// time.
-void emit_message(const char *format, const std::uint32_t *args, int count) noexcept
+// A message, bounded as a message is, and the line's space after it. The
+// text between fields is copied a run at a time.
+void build_message(Line<line_capacity> &line, const char *format, const std::uint32_t *args, int count) noexcept
 {
     constexpr std::size_t message_length = message_capacity - 1;
-    Line<line_capacity> line;
+    line.clear();
     int next = 0;
     const char *run = format;
     for (const char *p = format;; ++p) {
@@ -128,12 +106,124 @@ void emit_message(const char *format, const std::uint32_t *args, int count) noex
         if (!field)
             break;
         char digits[11];
-        char *first = to_decimal(args[next++], digits);
-        line.append(first, message_length - line.length());
+        line.append(to_decimal(args[next++], digits), message_length - line.length());
         run = p + 2;
         ++p;
     }
     line.append(static_cast<utf16>(' '));
+}
+
+// The last line. While the file is off, each line replaces the one before
+// unseen unless an application asks for it, so the library's own lines
+// (whose prefixes and message texts are its own constants) are kept as what
+// they are built from, and built, by the same code as any line, only when
+// asked for. Lines of applications, and every line while the file is on,
+// are kept as text.
+struct LastLine {
+    enum class Form { text, bytes, message };
+    Form form = Form::text;
+    utf16 text[line_capacity] = {};
+    const char *prefix = nullptr; // bytes: the library's prefix; message: its text
+    std::uint8_t bytes[bytes_per_line] = {};
+    std::uint32_t args[2] = {};
+    std::uint32_t count = 0; // bytes, or message arguments
+
+    void build(Line<line_capacity> &line) const noexcept
+    {
+        if (form == Form::bytes) {
+            start_line(line, prefix);
+            append_bytes(line, bytes, count);
+        } else {
+            build_message(line, prefix, args, static_cast<int>(count));
+        }
+    }
+};
+
+LastLine last; // under last_lock
+
+void emit(Line<line_capacity> &line) noexcept
+{
+    const utf16 *text = line.c_str();
+    {
+        LastGuard guard(last_lock);
+        last.form = LastLine::Form::text;
+        std::memcpy(last.text, text, (line.length() + 1) * sizeof(utf16));
+    }
+    if (!logging_on.load(std::memory_order_relaxed))
+        return;
+    char narrow[line_capacity];
+    std::size_t length = to_8bit(text, narrow);
+    platform::MutexGuard guard(file_lock);
+    // A file that can't be opened loses the line without a report: the
+    // trace has nowhere to report its own failures.
+    (void)platform::append_line(trace_path, narrow, length);
+}
+
+// Keep one of the library's own lines unbuilt, unless the file has been
+// switched on meanwhile: then false, and the line is to be built and emitted.
+bool defer(LastLine::Form form, const char *prefix, const std::uint8_t *bytes, const std::uint32_t *args,
+           std::uint32_t count) noexcept
+{
+    LastGuard guard(last_lock);
+    // Logging is switched on under file_lock and never off: seen on here,
+    // the line goes to the file; seen off, it was emitted before the switch.
+    if (logging_on.load(std::memory_order_relaxed))
+        return false;
+    last.form = form;
+    last.prefix = prefix;
+    // At most ten bytes or two arguments: copied in place, not by a call.
+    if (bytes != nullptr)
+        for (std::uint32_t i = 0; i < count; ++i)
+            last.bytes[i] = bytes[i];
+    if (args != nullptr)
+        for (std::uint32_t i = 0; i < count; ++i)
+            last.args[i] = args[i];
+    last.count = count;
+    return true;
+}
+
+// Lines of the library's own (ASCII prefixes) and of applications (UTF-16
+// prefixes) are built alike, straight from the prefix as given. Every line
+// of a call begins with the same prefix, so it is built once and each line
+// goes back to it. With the file off, only the call's last line stays in
+// view (each line replaces the one before in the last-line buffer), so the
+// ones before it are not built at all: a long reply would otherwise spend
+// nearly all its time on lines nobody can read.
+template <typename Char>
+void emit_lines(const Char *prefix, const std::uint8_t *data, std::uint32_t length) noexcept
+{
+    if (data == nullptr)
+        length = 0;
+    std::uint32_t first_on_line = 0;
+    if (!logging_on.load(std::memory_order_relaxed)) {
+        if (length > 0)
+            first_on_line = (length - 1) / bytes_per_line * bytes_per_line;
+        if constexpr (std::is_same_v<Char, char>) {
+            if (defer(LastLine::Form::bytes, prefix, data + first_on_line, nullptr, length - first_on_line))
+                return;
+        }
+    }
+    Line<line_capacity> line;
+    start_line(line, prefix);
+    const std::size_t prefix_end = line.length();
+    for (;;) {
+        const std::uint32_t end = length - first_on_line > bytes_per_line ? first_on_line + bytes_per_line : length;
+        line.cut_to(prefix_end);
+        append_bytes(line, data + first_on_line, end - first_on_line);
+        emit(line);
+        if (end == length)
+            return;
+        first_on_line = end;
+    }
+}
+
+void emit_message(const char *format, const std::uint32_t *args, int count) noexcept
+{
+    if (!logging_on.load(std::memory_order_relaxed) &&
+        defer(LastLine::Form::message, format, nullptr, args, static_cast<std::uint32_t>(count)))
+        return;
+    Line<line_capacity> line;
+    build_message(line, format, args, count);
     emit(line);
 }
 
@@ -141,14 +231,14 @@ void emit_message(const char *format, const std::uint32_t *args, int count) noex
 
 void on_load() noexcept
 {
-    trace_lock.init();
-    last_line[0] = 0;
+    file_lock.init();
+    last = LastLine{};
     trace_path[0] = 0;
     logging_on = false;
     callback_slot.store(nullptr);
 }
 
-void on_unload() noexcept { trace_lock.destroy(); }
+void on_unload() noexcept { file_lock.destroy(); }
 
 void log_data(const utf16 *prefix, const std::uint8_t *data, std::uint32_t length) noexcept
 {
@@ -174,7 +264,7 @@ void message(const char *text, std::uint32_t first, std::uint32_t second) noexce
 
 void start_logging() noexcept
 {
-    platform::MutexGuard guard(trace_lock);
+    platform::MutexGuard guard(file_lock);
     // Whatever the platform leaves in the buffer is the directory: the file
     // name is appended to it as it stands.
     platform::temp_directory(trace_path, path_capacity);
@@ -190,8 +280,14 @@ void copy_last_line(utf16 *buffer, std::uint32_t bufferBytes) noexcept
 {
     if (bufferBytes < 2)
         return;
-    platform::MutexGuard guard(trace_lock);
-    copy_bounded(buffer, bufferBytes / 2, last_line);
+    LastGuard guard(last_lock);
+    if (last.form == LastLine::Form::text) {
+        copy_bounded(buffer, bufferBytes / 2, last.text);
+        return;
+    }
+    Line<line_capacity> line;
+    last.build(line);
+    copy_bounded(buffer, bufferBytes / 2, line.c_str());
 }
 
 void set_callback(void *callback) noexcept { callback_slot.store(callback); }

@@ -23,11 +23,14 @@ void on_unload() noexcept;
 // two hex digits and a space, at most 10 bytes a line. Always emits a line.
 void log_data(const utf16 *prefix, const std::uint8_t *data, std::uint32_t length) noexcept;
 
-// log_data with an ASCII prefix, for the library's own lines.
+// log_data with an ASCII prefix, for the library's own lines: the prefix is
+// one of the library's constants, since the last line may be built from it
+// later.
 void log(const char *prefix, const std::uint8_t *data = nullptr, std::uint32_t length = 0) noexcept;
 
 // Format a message, replacing each "%u" by the next argument in unsigned
 // decimal, into at most 127 characters, and emit it as a line with no bytes.
+// The format is one of the library's constants, as log's prefix is.
 void message(const char *format, std::uint32_t first) noexcept;
 void message(const char *format, std::uint32_t first, std::uint32_t second) noexcept;
 
