@@ -16,7 +16,7 @@
 // the median of the rounds is reported, so that whatever else the machine
 // does meets all contenders alike.
 //
-//   zelmicspi_bench [--rounds N] [--slice-ms N]
+//   zelmicspi_bench [--rounds N] [--slice-ms N] [--rows sizes,threads,trace]
 //   zelmicspi_bench --instructions     user instructions per exchange of the
 //                                      client thread, counted by callgrind
 #include <fcntl.h>
@@ -170,6 +170,8 @@ private:
 struct Settings {
     int rounds = 15;
     double slice_s = 0.05;
+    std::string rows = "sizes,threads,trace";
+    bool wants(const char *row) const { return rows.find(row) != std::string::npos; }
 };
 
 // Exchanges per second over one slice; 0 when an exchange failed.
@@ -511,10 +513,12 @@ int main(int argc, char **argv)
         }
         if (arg == "--rounds" && i + 1 < argc) {
             settings.rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--rows" && i + 1 < argc) {
+            settings.rows = argv[++i];
         } else if (arg == "--slice-ms" && i + 1 < argc) {
             settings.slice_s = std::max(1, std::atoi(argv[++i])) / 1000.0;
         } else {
-            std::fprintf(stderr, "usage: %s [--rounds N] [--slice-ms N] | --instructions\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--rounds N] [--slice-ms N] [--rows sizes,threads,trace] | --instructions\n", argv[0]);
             return 2;
         }
     }
@@ -527,9 +531,12 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "cannot reach the simulator\n");
             status = 1;
         } else {
-            reply_sizes_row(settings, lib, raw);
-            threads_row(settings, lib);
-            trace_row(settings, lib, raw); // last: it leaves the trace file on
+            if (settings.wants("sizes"))
+                reply_sizes_row(settings, lib, raw);
+            if (settings.wants("threads"))
+                threads_row(settings, lib);
+            if (settings.wants("trace"))
+                trace_row(settings, lib, raw); // last: it leaves the trace file on
         }
     }
     std::remove(trace_file().c_str());
