@@ -12,8 +12,8 @@ from pathlib import Path
 import pytest
 
 REPOSITORY = Path(__file__).resolve().parents[2]
-os.environ.setdefault("ZELMICSPI_DIR", str(REPOSITORY / "build-test"))
-BUILD = Path(os.environ["ZELMICSPI_DIR"])
+BUILD = Path(os.environ.get("ZELMICSPI_DIR") or REPOSITORY / "build-test").resolve()
+os.environ["ZELMICSPI_DIR"] = str(BUILD)
 
 import zelmicspi  # noqa: E402  (after the environment is set)
 

@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""Exchanges per second through the Python package against the same calls
+from C, in one run, over a pty against zelmic-sim (7-byte replies:
+the NO2 addition).
+
+    bench/python_vs_c.py [BUILD_DIR] [--count N] [--rounds R]
+
+BUILD_DIR (default build-perf) must hold the library, zelmic-sim and
+bench/zelmicspi_c_loop. Pty round trips swing from run to run, so each round
+runs the three loops in shuffled order against one simulator and the summary
+compares medians:
+
+- C: ZELMICSPI_GetNO2Addition in a C loop (bench/c_exchange_loop.c);
+- Python: Instrument.no2_addition();
+- ctypes: the bare prototyped call, to show what the package adds over ctypes.
+"""
+
+import argparse
+import os
+import random
+import statistics
+import subprocess
+import sys
+import time
+from ctypes import byref
+from pathlib import Path
+
+TOP = Path(__file__).resolve().parents[1]
+
+
+def timed(loop, count):
+    """Exchanges per second, and the process's CPU microseconds per exchange."""
+    start, cpu_start = time.perf_counter(), time.process_time()
+    loop()
+    elapsed, cpu = time.perf_counter() - start, time.process_time() - cpu_start
+    return count / elapsed, cpu * 1e6 / count
+
+
+def python_rate(zelmicspi, device, count):
+    with zelmicspi.open_usb(device) as inst:
+        call = inst.no2_addition
+
+        def loop():
+            for _ in range(count):
+                call()
+
+        return timed(loop, count)
+
+
+def ctypes_rate(zelmicspi, device, count):
+    from zelmicspi._library import Record7, library
+
+    get = library().ZELMICSPI_GetNO2Addition
+    with zelmicspi.open_usb(device) as inst:
+        handle = inst.handle
+        record = Record7()
+
+        def loop():
+            for _ in range(count):
+                if get(handle, byref(record)) != 0:
+                    raise RuntimeError("ZELMICSPI_GetNO2Addition failed")
+
+        return timed(loop, count)
+
+
+def c_rate(program, device, count):
+    run = subprocess.run([str(program), device, str(count)], capture_output=True, text=True, check=False)
+    if run.returncode != 0:
+        raise RuntimeError(f"{program} failed: {run.stderr.strip()}")
+    rate, cpu = run.stdout.split()
+    return float(rate), float(cpu)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("build", nargs="?", default=str(TOP / "build-perf"), help="build directory (default build-perf)")
+    parser.add_argument("--count", type=int, default=5000, help="exchanges per loop (default 5000)")
+    parser.add_argument("--rounds", type=int, default=7, help="rounds of the three loops (default 7)")
+    args = parser.parse_args()
+
+    build = Path(args.build).resolve()
+    os.environ["ZELMICSPI_DIR"] = str(build)
+    sys.path.insert(0, str(TOP / "python" / "src"))
+    import zelmicspi
+
+    program = build / "bench" / "zelmicspi_c_loop"
+    if not program.is_file():
+        sys.exit(f"python_vs_c: {program} is missing: build the target zelmicspi_c_loop")
+
+    loops = {
+        "C": lambda device: c_rate(program, device, args.count),
+        "Python": lambda device: python_rate(zelmicspi, device, args.count),
+        "ctypes": lambda device: ctypes_rate(zelmicspi, device, args.count),
+    }
+    rates = {name: [] for name in loops}
+    with zelmicspi.Simulator() as sim:
+        for name in loops:  # warm-up: page in the libraries, settle the pty
+            loops[name](sim.device)
+        for _ in range(args.rounds):
+            order = list(loops)
+            random.shuffle(order)
+            for name in order:
+                rates[name].append(loops[name](sim.device))
+
+    print(f"library: {zelmicspi.library_path()}")
+    print(f"{args.rounds} rounds of {args.count} exchanges (7-byte replies, USB framing over a pty)")
+    median = {}
+    for name, values in rates.items():
+        speeds = [speed for speed, _ in values]
+        median[name] = statistics.median(speeds), statistics.median(cpu for _, cpu in values)
+        print(
+            f"  {name:7} median {median[name][0]:9.0f} exchanges/s (min {min(speeds):.0f}, max {max(speeds):.0f}),"
+            f" {median[name][1]:6.2f} us CPU per exchange in the caller"
+        )
+    c_speed, c_cpu = median["C"]
+    for name in ("Python", "ctypes"):
+        speed, cpu = median[name]
+        print(f"{name} / C: {speed / c_speed:.3f}x the exchanges per second, {cpu - c_cpu:+.2f} us CPU per exchange")
+    paired = [p[0] / q[0] for p, q in zip(rates["Python"], rates["C"])]
+    print(f"Python / C per round: {' '.join(f'{ratio:.2f}' for ratio in paired)}")
+
+
+if __name__ == "__main__":
+    main()
