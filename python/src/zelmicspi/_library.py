@@ -23,7 +23,7 @@ import sysconfig
 import threading
 from ctypes import POINTER, Structure, c_char_p, c_int32, c_uint8, c_uint16, c_uint32, c_void_p
 from pathlib import Path
-from typing import Dict, List, Optional, Sequence, Tuple
+from typing import TYPE_CHECKING, Any, Callable, Dict, List, Optional, Sequence, Tuple
 
 ENVIRONMENT_VARIABLE = "ZELMICSPI_DIR"
 
@@ -128,6 +128,10 @@ class Library:
             self._bind(usb, name, name, _i32, argtypes)
         for name, argtypes in SERIAL_CALLS.items():
             self._bind(serial, name, name, _i32, argtypes)
+
+    if TYPE_CHECKING:
+        # The calls are bound from the tables above, by name.
+        def __getattr__(self, name: str) -> Callable[..., Any]: ...
 
     def _bind(self, library: object, name: str, symbol: str, restype: Optional[type], argtypes: Sequence[type]) -> None:
         try:

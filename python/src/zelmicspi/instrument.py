@@ -6,7 +6,7 @@ import ctypes
 import os
 import threading
 from ctypes import byref, c_int32, c_uint8, c_uint16, c_uint32
-from typing import Dict, List, NamedTuple, Optional, Union
+from typing import Callable, Dict, List, NamedTuple, Optional, Union
 
 from ._bytes import input_bytes, size_argument
 from ._library import WINDOWS, Library, Record7, library
@@ -133,7 +133,7 @@ class Instrument:
         ident = "" if self.ident is None else f" ident 0x{self.ident:04X} serial number {self.serial_number}"
         return f"<zelmicspi.Instrument {self.link}{mode} {self.device} {state}{ident}>"
 
-    def _call(self, function: "ctypes._CFuncPtr", what: str, *args: object) -> None:
+    def _call(self, function: Callable[..., int], what: str, *args: object) -> None:
         with self._lock:
             result = function(self._live(), *args)
         if result != 0:

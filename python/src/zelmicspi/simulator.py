@@ -79,7 +79,7 @@ class Simulator:
         extra: int = 0,
         no_reply: bool = False,
         hang_up: bool = False,
-        program: Optional[os.PathLike] = None,
+        program: Optional["os.PathLike[str]"] = None,
     ) -> None:
         self.serial = bool(serial or block_mode)
         self.block_mode = bool(block_mode)
@@ -105,7 +105,7 @@ class Simulator:
             self._arguments.append("--no-reply")
         if hang_up:
             self._arguments.append("--hang-up")
-        self._process: Optional[subprocess.Popen] = None
+        self._process: Optional["subprocess.Popen[str]"] = None
         self._device: Optional[str] = None
 
     @property

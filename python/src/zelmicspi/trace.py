@@ -37,7 +37,7 @@ def file_path() -> Path:
         size = 261
         buffer = ctypes.create_unicode_buffer(size)
         length = ctypes.windll.kernel32.GetTempPathW(size, buffer)  # type: ignore[attr-defined]
-        return Path(buffer[:length]) / FILE_NAME
+        return Path(buffer.value[:length]) / FILE_NAME
     directory = os.environ.get("TMPDIR") or "/tmp"
     return Path(directory) / FILE_NAME
 
