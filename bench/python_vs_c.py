@@ -13,6 +13,11 @@ compares medians:
 - C: ZELMICSPI_GetNO2Addition in a C loop (bench/c_exchange_loop.c);
 - Python: Instrument.no2_addition();
 - ctypes: the bare prototyped call, to show what the package adds over ctypes.
+
+Then, as a figure that a loaded machine hardly moves, the fastest of the
+rounds of a Python call that does no I/O (set_timeout on a serial
+instrument, which the library answers at once): what the package and ctypes
+add to each call.
 """
 
 import argparse
@@ -61,6 +66,17 @@ def ctypes_rate(zelmicspi, device, count):
                     raise RuntimeError("ZELMICSPI_GetNO2Addition failed")
 
         return timed(loop, count)
+
+
+def call_overhead_us(zelmicspi, rounds, count):
+    with zelmicspi.Simulator(serial=True) as sim, zelmicspi.open_serial(sim.device) as inst:
+        set_timeout = inst.set_timeout
+
+        def loop():
+            for _ in range(count):
+                set_timeout(100)
+
+        return min(1e6 / timed(loop, count)[0] for _ in range(rounds))
 
 
 def c_rate(program, device, count):
@@ -118,6 +134,8 @@ def main():
         print(f"{name} / C: {speed / c_speed:.3f}x the exchanges per second, {cpu - c_cpu:+.2f} us CPU per exchange")
     paired = [p[0] / q[0] for p, q in zip(rates["Python"], rates["C"])]
     print(f"Python / C per round: {' '.join(f'{ratio:.2f}' for ratio in paired)}")
+    overhead = call_overhead_us(zelmicspi, args.rounds, args.count)
+    print(f"a Python call without I/O (Instrument.set_timeout on a serial line): {overhead:.2f} us")
 
 
 if __name__ == "__main__":
