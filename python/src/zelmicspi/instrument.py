@@ -215,7 +215,7 @@ class Instrument:
         """The NO2-addition record (command 0x2506): 7 bytes."""
         record = Record7()
         self._call(self._lib.ZELMICSPI_GetNO2Addition, "reading the NO2 addition (ZELMICSPI_GetNO2Addition)", byref(record))
-        return bytes(record.bytes)
+        return bytes(record)
 
     def set_no2_addition(self, record: object) -> None:
         """Write the NO2-addition record: exactly 7 bytes (ValueError otherwise)."""
@@ -226,7 +226,7 @@ class Instrument:
         """The O2-reference record (command 0x250E): 7 bytes."""
         record = Record7()
         self._call(self._lib.ZELMICSPI_GetO2Ref, "reading the O2 reference (ZELMICSPI_GetO2Ref)", byref(record))
-        return bytes(record.bytes)
+        return bytes(record)
 
     def set_o2_reference(self, record: object) -> None:
         """Write the O2-reference record: exactly 7 bytes (ValueError otherwise)."""
