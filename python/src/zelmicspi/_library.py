@@ -143,20 +143,22 @@ class Library:
         setattr(self, name, function)
 
 
-def _search_roots() -> List[Tuple[str, Path]]:
-    roots = [("next to the package", Path(__file__).resolve().parent)]
-    named = os.environ.get(ENVIRONMENT_VARIABLE)
-    if named:
-        roots.append((f"${ENVIRONMENT_VARIABLE}", Path(named)))
-    return roots
-
-
-def _directories(root: Path) -> List[Path]:
+def _tree(root: Path) -> List[Path]:
     directories = [root / sub if sub else root for sub in _SUBDIRECTORIES]
     multiarch = sysconfig.get_config_var("MULTIARCH")
     if multiarch:
         directories.append(root / "lib" / multiarch)
     return directories
+
+
+def _search_places() -> List[Tuple[str, Path, List[Path]]]:
+    """(label, root, the directories searched under it), in the order tried."""
+    package = Path(__file__).resolve().parent
+    places = [("next to the package", package, [package])]
+    named = os.environ.get(ENVIRONMENT_VARIABLE)
+    if named:
+        places.append((f"${ENVIRONMENT_VARIABLE}", Path(named), _tree(Path(named))))
+    return places
 
 
 def _find_file(directories: Sequence[Path], kind: str) -> Optional[Path]:
@@ -179,8 +181,7 @@ def _load(path: Path) -> object:
     return ctypes.CDLL(str(path))
 
 
-def _load_from(root: Path) -> Optional[Library]:
-    directories = _directories(root)
+def _load_from(directories: List[Path]) -> Optional[Library]:
     found = _find_file(directories, "zelmicspi")
     if found is None:
         return None
@@ -226,14 +227,15 @@ def _bitness_hint() -> str:
 def load() -> Library:
     """Find and load the library, or raise LibraryNotFoundError naming where it looked."""
     looked = []
-    for label, root in _search_roots():
+    for label, root, directories in _search_places():
         try:
-            library = _load_from(root)
+            library = _load_from(directories)
         except OSError as error:
             raise LibraryNotFoundError(f"zelmicspi: the library in {root} ({label}) failed to load: {error}{_bitness_hint()}") from error
         if library is not None:
             return library
-        looked.append(f"{label}: {root}")
+        below = [f"{directory.relative_to(root)}/" for directory in directories if directory != root]
+        looked.append(f"{label}: {root}" + (f" (and {', '.join(below)})" if below else ""))
     if os.environ.get(ENVIRONMENT_VARIABLE) is None:
         looked.append(f"${ENVIRONMENT_VARIABLE}: not set")
     library, failure = _load_from_system()
