@@ -22,19 +22,27 @@ def header_constants():
 
 
 def tool_sources():
-    return "\n".join(path.read_text() for path in sorted((REPOSITORY / "tool").rglob("*.cpp")))
+    paths = sorted(path for path in (REPOSITORY / "tool").rglob("*") if path.suffix in (".cpp", ".h"))
+    return "\n".join(path.read_text() for path in paths)
 
 
 def test_command_names_are_the_tools():
     constants = header_constants()
-    tool = {name: constants[constant] for name, constant in re.findall(r'\{\s*"(QUENVO_\w+)"\s*,\s*(ZELMICSPI_CMD_\w+)\s*\}', tool_sources())}
+    source = tool_sources()
+    pairs = re.findall(r'\{\s*"(QUENVO_\w+)"\s*,\s*(ZELMICSPI_CMD_\w+)\s*\}', source)
+    pairs += [(name, constant) for constant, name in re.findall(r'\{\s*(ZELMICSPI_CMD_\w+)\s*,\s*"(QUENVO_\w+)"\s*\}', source)]
+    tool = {name: constants[constant] for name, constant in pairs}
     assert tool, "the tool's table of command names was not found under tool/"
     assert COMMAND_CODES == tool
 
 
 def test_result_names_are_the_tools():
     constants = header_constants()
-    tool = {constants[name]: text for name, text in re.findall(r'case\s+((?:ZELMICSPI|QUENVO)_\w+)\s*:\s*return\s+"([^"]*)"', tool_sources())}
+    source = tool_sources()
+    # A switch of returns, or a table of {code, "name"} pairs.
+    pairs = re.findall(r'case\s+((?:ZELMICSPI|QUENVO)_\w+)\s*:\s*return\s+"([^"]*)"', source)
+    pairs += re.findall(r'\{\s*((?:ZELMICSPI_OK|ZELMICSPI_ERR_\w+|QUENVO_OK|QUENVO_ERR_\w+))\s*,\s*"([^"]*)"\s*\}', source)
+    tool = {constants[name]: text for name, text in pairs}
     assert tool, "the tool's result names were not found under tool/"
     assert RESULT_NAMES == tool
 
