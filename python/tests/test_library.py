@@ -93,3 +93,64 @@ def test_a_broken_library_is_reported_not_passed_over(package_copy, tmp_path):
     os.remove(package_copy / "zelmicspi" / "libzelmicspi.so")
     error = probe(package_copy, prefix)["error"]
     assert "failed to load" in error and str(prefix) in error
+
+
+class FakeFunction:
+    def __init__(self, owner, symbol):
+        self.owner, self.symbol = owner, symbol
+
+
+class FakeModule:
+    """What ctypes.WinDLL and CDLL would give on Windows: loads are recorded,
+    and every symbol is found."""
+
+    def __init__(self, loads, kind, name, handle=None):
+        self.kind, self.name = kind, name
+        self._handle = handle if handle is not None else len(loads) + 1
+        loads.append((kind, name, handle))
+
+    def __getattr__(self, symbol):
+        if symbol.startswith("__"):
+            raise AttributeError(symbol)
+        function = FakeFunction(self, symbol)
+        setattr(self, symbol, function)
+        return function
+
+
+def test_windows_loading_as_the_code_would_run_there(monkeypatch, tmp_path):
+    # No Windows Python here: the loader runs against stand-ins for ctypes'
+    # Windows classes, over a tree laid out as the cross build lays it.
+    import ctypes
+
+    from zelmicspi import _library
+
+    build = tmp_path / "build-win"
+    for folder, name in [("src", "zelmicspi.dll"), ("drivers", "quenvoUSB.dll"), ("drivers", "quenvoSerial.dll")]:
+        (build / folder).mkdir(parents=True, exist_ok=True)
+        (build / folder / name).write_bytes(b"MZ")
+    loads, dll_directories = [], []
+    monkeypatch.setattr(_library, "WINDOWS", True)
+    monkeypatch.setattr(_library, "FILE_NAMES", _library.WINDOWS_FILE_NAMES)
+    monkeypatch.setattr(ctypes, "WinDLL", lambda name: FakeModule(loads, "WinDLL", name), raising=False)
+    monkeypatch.setattr(ctypes, "CDLL", lambda name, handle=None: FakeModule(loads, "CDLL", name, handle))
+    monkeypatch.setattr(os, "add_dll_directory", lambda path: dll_directories.append(path), raising=False)
+    monkeypatch.setenv("ZELMICSPI_DIR", str(build))
+
+    lib = _library.load()
+
+    main = str(build / "src" / "zelmicspi.dll")
+    assert loads[:3] == [
+        ("WinDLL", str(build / "drivers" / "quenvoUSB.dll"), None),
+        ("WinDLL", str(build / "drivers" / "quenvoSerial.dll"), None),
+        ("WinDLL", main, None),
+    ], "the transports first, by full path, so the library's imports resolve to them"
+    assert dll_directories == [str(build / "drivers")] * 2
+    for name in _library.C_CALLS:
+        function = getattr(lib, name)
+        assert (function.owner.kind, function.owner.name, function.symbol) == ("WinDLL", main, name)
+    for name, (_, windows_symbol, _, _) in _library.CXX_CALLS.items():
+        function = getattr(lib, name)
+        assert function.owner.kind == "CDLL" and function.symbol == windows_symbol
+        assert function.owner._handle == lib.ZELMICSPI_Close.owner._handle, "the library's own module, as cdecl"
+    assert lib.QUENVOUSB_Open.owner.name.endswith("quenvoUSB.dll")
+    assert lib.QUENVOSERIAL_SetBlockmode.owner.name.endswith("quenvoSerial.dll")

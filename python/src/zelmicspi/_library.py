@@ -96,16 +96,15 @@ SERIAL_CALLS: Dict[str, Tuple[type, ...]] = {
     "QUENVOSERIAL_IsBlockmode": (),
 }
 
-if WINDOWS:
-    FILE_NAMES = {"zelmicspi": "zelmicspi.dll", "usb": "quenvoUSB.dll", "serial": "quenvoSerial.dll"}
-    SYSTEM_NAMES = {"zelmicspi": ["zelmicspi.dll"], "usb": ["quenvoUSB.dll"], "serial": ["quenvoSerial.dll"]}
-else:
-    FILE_NAMES = {"zelmicspi": "libzelmicspi.so", "usb": "libquenvoUSB.so", "serial": "libquenvoSerial.so"}
-    SYSTEM_NAMES = {
-        "zelmicspi": ["libzelmicspi.so.1", "libzelmicspi.so"],
-        "usb": ["libquenvoUSB.so"],
-        "serial": ["libquenvoSerial.so"],
-    }
+WINDOWS_FILE_NAMES = {"zelmicspi": "zelmicspi.dll", "usb": "quenvoUSB.dll", "serial": "quenvoSerial.dll"}
+POSIX_FILE_NAMES = {"zelmicspi": "libzelmicspi.so", "usb": "libquenvoUSB.so", "serial": "libquenvoSerial.so"}
+FILE_NAMES = WINDOWS_FILE_NAMES if WINDOWS else POSIX_FILE_NAMES
+# What the system loader is asked for: the library's soname first.
+SYSTEM_NAMES = (
+    {kind: [name] for kind, name in WINDOWS_FILE_NAMES.items()}
+    if WINDOWS
+    else {"zelmicspi": ["libzelmicspi.so.1", "libzelmicspi.so"], "usb": ["libquenvoUSB.so"], "serial": ["libquenvoSerial.so"]}
+)
 
 # Where the libraries sit below a build tree (src/, drivers/) or an
 # installation prefix (lib/ and its variants; bin/ for Windows DLLs).

@@ -65,3 +65,15 @@ def log(prefix: Optional[str], data: object = b"") -> None:
         encoded = prefix.encode("utf-16-le") + b"\0\0"
         text = ctypes.create_string_buffer(encoded, len(encoded))
     library().LogData(text, payload or None, len(payload))
+
+
+def set_log_callback(value: Optional[int]) -> None:
+    """Store a pointer-sized value (an address, or None for NULL) in the
+    library's callback slot (ZELMICSPI_SetLogCallback).
+
+    The library never calls what the slot holds: it exists for applications
+    built against it. Read trace lines with :func:`last_line` instead.
+    """
+    if value is not None and (isinstance(value, bool) or not isinstance(value, int)):
+        raise TypeError(f"the callback slot holds an address (an int) or None, not {type(value).__name__}")
+    library().ZELMICSPI_SetLogCallback(value)
