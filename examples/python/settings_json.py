@@ -43,27 +43,28 @@ def main() -> int:
     line.add_argument("--serial", metavar="DEV", help="the instrument on an RS-232 line")
     parser.add_argument("--block-mode", action="store_true", help="serial block mode")
     args = parser.parse_args()
+    if args.block_mode and args.usb:
+        parser.error("--block-mode is a serial mode: use it with --serial")
 
-    with contextlib.ExitStack() as stack:
-        device = args.usb or args.serial
-        if device is None:
-            serial = args.block_mode
-            sim = stack.enter_context(zelmicspi.Simulator(serial=serial, block_mode=args.block_mode))
-            device = sim.device
-            print(f"settings_json: no device given: using the simulator on {device}", file=sys.stderr)
-        else:
-            serial = args.serial is not None
-        try:
+    try:
+        with contextlib.ExitStack() as stack:
+            device = args.usb or args.serial
+            if device is None:
+                serial = args.block_mode
+                sim = stack.enter_context(zelmicspi.Simulator(serial=serial, block_mode=args.block_mode))
+                device = sim.device
+                print(f"settings_json: no device given: using the simulator on {device}", file=sys.stderr)
+            else:
+                serial = args.serial is not None
             if serial:
                 inst = stack.enter_context(zelmicspi.open_serial(device, block_mode=args.block_mode))
             else:
                 inst = stack.enter_context(zelmicspi.open_usb(device))
             print(json.dumps(settings(inst), indent=2))
-        except zelmicspi.Error as error:
-            print(f"settings_json: {error}", file=sys.stderr)
-            return 1
+    except (zelmicspi.Error, zelmicspi.LibraryNotFoundError, zelmicspi.SimulatorError) as error:
+        print(f"settings_json: {error}", file=sys.stderr)
+        return 1
     return 0
-
 
 if __name__ == "__main__":
     sys.exit(main())
