@@ -36,3 +36,13 @@ def test_absorbed_faults_leave_the_calls_working(line, faults):
         assert inst.no2_addition() == NO2
         assert inst.box_list().leading == 3
 
+
+
+@pytest.mark.parametrize("line, code", [("usb", -1), ("serial", -103)])
+def test_after_a_hang_up_requests_cannot_go_out(line, code):
+    with connected(line, identify=False, hang_up=True) as inst:
+        with pytest.raises(zelmicspi.Error):
+            inst.identify()
+        with pytest.raises(zelmicspi.LinkError if line == "usb" else zelmicspi.TransportError) as raised:
+            inst.no2_addition()
+        assert raised.value.code == code
