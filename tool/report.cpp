@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "hex.h"
 #include "result_codes.h"
 
 namespace zelmic::tool {
@@ -58,6 +59,14 @@ void Report::print(std::ostream &out, std::ostream &err, bool json) const
     out.flush();
     if (error_)
         err << "zelmic: " << *error_ << '\n';
+}
+
+void add_reply(Report &report, const std::string &key, const std::uint8_t *buffer, std::uint32_t capacity,
+               std::uint32_t received)
+{
+    std::string bytes = format_hex(buffer, std::min(received, capacity));
+    report.add("received", received, "received", std::to_string(received) + (received == 1 ? " byte" : " bytes"));
+    report.add(key, bytes, key, bytes.empty() ? "(none)" : bytes);
 }
 
 } // namespace zelmic::tool

@@ -37,4 +37,11 @@ private:
     std::optional<std::int32_t> error_code_;
 };
 
+// Adds the reply of a call: "received", the count as the transport
+// reported it, and key, the bytes. A serial transport's count is passed on
+// as it says, and may run past the buffer: no more bytes are shown than the
+// capacity the call was given.
+void add_reply(Report &report, const std::string &key, const std::uint8_t *buffer, std::uint32_t capacity,
+               std::uint32_t received);
+
 } // namespace zelmic::tool

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cstdio>
 
 #include "command_code.h"
@@ -15,15 +14,6 @@ void add_command(const CommandArgs &args, Report &report)
     std::string text = format_command_code(args.code);
     std::string name = command_name(args.code);
     report.add("command", text, "command", name.empty() ? text : text + " (" + name + ")");
-}
-
-void add_data(const std::vector<std::uint8_t> &reply, std::uint32_t received, Report &report)
-{
-    // The count comes from the transport as it reported it; only the bytes
-    // that fit the reply buffer can be shown.
-    std::string data = format_hex(reply.data(), std::min<std::size_t>(received, reply.size()));
-    report.add("received", received, "received", std::to_string(received) + (received == 1 ? " byte" : " bytes"));
-    report.add("data", data, "data", data.empty() ? "(none)" : data);
 }
 
 // The library wants a pointer even where a length of 0 means it reads none.
@@ -44,7 +34,7 @@ void generic_read(std::uint32_t handle, const CommandArgs &args, Report &report)
     // The call hands the count to the exchange as it finds it.
     std::uint32_t received = 0;
     check(SimpleRead(handle, args.code, reply.data(), args.size, &received), call_name("SimpleRead", args.code));
-    add_data(reply, received, report);
+    add_reply(report, "data", reply.data(), args.size, received);
 }
 
 void generic_write(std::uint32_t handle, const CommandArgs &args, Report &report)
@@ -66,7 +56,7 @@ void generic_read_write(std::uint32_t handle, const CommandArgs &args, Report &r
                           static_cast<std::uint32_t>(args.bytes.size()), reply.data(), args.size, &received),
           call_name("SimpleReadWrite", args.code));
     if (args.size > 0)
-        add_data(reply, received, report);
+        add_reply(report, "data", reply.data(), args.size, received);
     else
         report.add("status", 0, "status", "0 (accepted)");
 }

@@ -12,9 +12,7 @@ void raw_exchange(std::uint32_t handle, const CommandArgs &args, Report &report)
     check(ZELMICSPI_TransceiveData(handle, args.bytes.data(), static_cast<std::uint32_t>(args.bytes.size()),
                                    reply.data(), args.size, &received),
           "the exchange (ZELMICSPI_TransceiveData)");
-    std::string data = format_hex(reply.data(), received);
-    report.add("received", received, "received", std::to_string(received) + (received == 1 ? " byte" : " bytes"));
-    report.add("reply", data, "reply", data.empty() ? "(none)" : data);
+    add_reply(report, "reply", reply.data(), args.size, received);
 }
 
 } // namespace zelmic::tool
