@@ -105,8 +105,4 @@ private:
     std::size_t length_ = 0;
 };
 
-// Copy a terminated string into buffer of capacity code units, cut if needed
-// and always terminated; nothing is written when capacity is 0.
-void copy_bounded(utf16 *buffer, std::size_t capacity, const utf16 *text) noexcept;
-
 } // namespace zelmic::trace

@@ -6,6 +6,8 @@
 #include <thread>
 #include <type_traits>
 
+#include "frame/text.h"
+
 namespace zelmic::trace {
 
 namespace {

@@ -2,21 +2,10 @@
 
 #include <cstring>
 
+#include "frame/text.h"
 #include "platform/platform.h"
 
 namespace zelmic::platform {
-
-namespace {
-void copy_bounded(utf16 *buffer, std::size_t capacity, const wchar_t *text) noexcept
-{
-    std::size_t n = 0;
-    while (n + 1 < capacity && text[n] != L'\0') {
-        buffer[n] = text[n];
-        ++n;
-    }
-    buffer[n] = 0;
-}
-} // namespace
 
 void temp_directory(utf16 *buffer, std::size_t capacity) noexcept
 {
