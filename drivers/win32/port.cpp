@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <string>
 
+#include "baud_rates.h"
 #include "quenvo.h"
 
 namespace quenvo {
@@ -18,17 +19,6 @@ namespace quenvo {
 std::uint64_t monotonic_ms() noexcept { return GetTickCount64(); }
 
 namespace {
-
-// The rates the POSIX port offers, so that a rate a host picks works, or
-// fails the same way, on both systems. The driver may still refuse one.
-bool supported_rate(std::uint32_t baud)
-{
-    static const std::uint32_t rates[] = {50,     75,     110,     134,     150,     200,     300,     600,
-                                          1200,   1800,   2400,    4800,    9600,    19200,   38400,   57600,
-                                          115200, 230400, 460800,  500000,  576000,  921600,  1000000, 1152000,
-                                          1500000, 2000000, 2500000, 3000000, 3500000, 4000000};
-    return std::find(std::begin(rates), std::end(rates), baud) != std::end(rates);
-}
 
 // "COM3" names a DOS device that only the first nine ports have; the device
 // namespace form reaches every port, so it is what we always open.
@@ -195,7 +185,7 @@ private:
 std::int32_t Port::open(const char *device, std::uint32_t baud, std::unique_ptr<Port> &port)
 {
     const std::uint32_t rate = baud == 0 ? QUENVO_DEFAULT_BAUD : baud;
-    if (!supported_rate(rate))
+    if (!is_supported_baud(rate))
         return QUENVO_ERR_ARGUMENT;
     std::wstring path;
     if (device == nullptr || !device_path(device, path))
