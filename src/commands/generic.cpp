@@ -16,6 +16,20 @@ constexpr std::uint32_t call_method_reply_capacity = 1024;
 constexpr std::uint32_t call_method_reply_size = 8;
 
 std::uint32_t request_length(const Buffer &request) { return static_cast<std::uint32_t>(request.size()); }
+
+// The result of a call whose reply is a status word: a missing word is a
+// length failure, a word other than 0 is the result, and otherwise the
+// exchange's own result stands. The length test comes first: an exchange
+// that failed before any reply arrived is reported as a missing status word
+// too.
+std::int32_t status_word_result(std::int32_t exchanged, const Buffer &reply, std::uint32_t received)
+{
+    if (received < status_word_size)
+        return ZELMICSPI_ERR_LENGTH;
+    if (std::int32_t status = read_status_word(reply.data()); status != 0)
+        return status;
+    return exchanged;
+}
 } // namespace
 
 std::int32_t simple_read(std::uint32_t handle, std::uint32_t command, std::uint8_t *buffer, std::uint32_t bufferSize,
@@ -34,13 +48,7 @@ std::int32_t simple_write(std::uint32_t handle, std::uint32_t command, const std
     std::uint32_t received = 0;
     const std::int32_t result = locked_exchange(handle, request.data(), request_length(request), reply.data(),
                                                 write_reply_capacity, &received);
-    // The length test comes first: an exchange that failed before any reply
-    // arrived is reported as a missing status word too.
-    if (received < status_word_size)
-        return ZELMICSPI_ERR_LENGTH;
-    if (std::int32_t status = read_status_word(reply.data()); status != 0)
-        return status;
-    return result;
+    return status_word_result(result, reply, received);
 }
 
 std::int32_t simple_read_write(std::uint32_t handle, std::uint32_t command, std::uint32_t writeFlag,
@@ -61,11 +69,7 @@ std::int32_t simple_read_write(std::uint32_t handle, std::uint32_t command, std:
             std::memcpy(rxBuffer, reply.data(), count);
         return result;
     }
-    if (*received < status_word_size)
-        return ZELMICSPI_ERR_LENGTH;
-    if (std::int32_t status = read_status_word(reply.data()); status != 0)
-        return status;
-    return result;
+    return status_word_result(result, reply, *received);
 }
 
 std::int32_t call_method(std::uint32_t handle, std::int32_t *result, std::uint32_t command,
