@@ -2,36 +2,32 @@
 // the test clears the fault and checks that the next bytes on the line are
 // the next request's reply, whole: waiting for silence would be slow and
 // would prove less.
-#include "client.h"
+#include "fixture.h"
 
 #include "serial_frame.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 
 using namespace simtest;
 using zelmic::sim::Faults;
 using zelmic::sim::Framing;
 using zelmic::sim::Options;
-using zelmic::sim::Simulator;
 
 namespace {
 
 const Bytes ident_reply{0, 0, 0, 0, 0x34, 0x12};
 const Bytes serial_number_reply{0, 0, 0, 0, 0xE8, 0x03, 0, 0};
 
-class FaultySim : public ::testing::Test {
+class FaultySim : public SimulatorTest {
 protected:
     void start(const Faults &faults, Framing framing = Framing::usb)
     {
         Options options;
         options.framing = framing;
         options.faults = faults;
-        sim = std::make_unique<Simulator>(options);
-        sim->start();
-        client = std::make_unique<Client>(sim->device_path());
+        SimulatorTest::start(options);
     }
     // Once the faulty request is dealt with, the next one is served straight.
     void expect_clean_reply_after(std::uint64_t served)
@@ -41,9 +37,6 @@ protected:
         client->send(usb_frame({0x40}));
         EXPECT_EQ(client->read(5 + 8), usb_frame(serial_number_reply));
     }
-
-    std::unique_ptr<Simulator> sim;
-    std::unique_ptr<Client> client;
 };
 
 TEST_F(FaultySim, StrayBytesComeBeforeTheFrameAndAreNeverTheLeadByte)

@@ -1,5 +1,5 @@
 // What the instrument answers over USB framing.
-#include "client.h"
+#include "fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +13,9 @@ using zelmic::sim::Simulator;
 
 namespace {
 
-class UsbSim : public ::testing::Test {
+class UsbSim : public SimulatorTest {
 protected:
-    void start(Options options = {})
-    {
-        sim = std::make_unique<Simulator>(std::move(options));
-        sim->start();
-        client = std::make_unique<Client>(sim->device_path());
-    }
     void SetUp() override { start(); }
-
-    std::unique_ptr<Simulator> sim;
-    std::unique_ptr<Client> client;
 };
 
 const Bytes status_ok = le(0, 4);

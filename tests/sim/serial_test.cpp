@@ -1,35 +1,27 @@
 // The serial line's framing, and the two ways the library fills a command
 // request's bytes 1-6 on it.
-#include "client.h"
+#include "fixture.h"
 
 #include "serial_frame.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 using namespace simtest;
 using zelmic::sim::Framing;
 using zelmic::sim::Instrument;
 using zelmic::sim::Options;
-using zelmic::sim::Simulator;
 
 namespace {
 
-class SerialSim : public ::testing::Test {
+class SerialSim : public SimulatorTest {
 protected:
     void start(bool block_mode)
     {
         Options options;
         options.framing = Framing::serial;
         options.block_mode = block_mode;
-        sim = std::make_unique<Simulator>(options);
-        sim->start();
-        client = std::make_unique<Client>(sim->device_path());
+        SimulatorTest::start(options);
     }
-
-    std::unique_ptr<Simulator> sim;
-    std::unique_ptr<Client> client;
 };
 
 const Bytes no2_default = bytes(Instrument{}.no2_addition);
