@@ -7,7 +7,10 @@
 
 namespace zelmic::tool {
 
-std::string result_name(std::int32_t code)
+namespace {
+
+// The library's and the transports' own codes; null for any other.
+const char *known_name(std::int32_t code)
 {
     switch (code) {
     case ZELMICSPI_OK:
@@ -39,15 +42,25 @@ std::string result_name(std::int32_t code)
     case QUENVO_ERR_ARGUMENT:
         return "invalid argument";
     default:
-        return "status word from the instrument";
+        return nullptr;
     }
+}
+
+} // namespace
+
+bool is_known_result(std::int32_t code) { return known_name(code) != nullptr; }
+
+std::string result_name(std::int32_t code)
+{
+    const char *name = known_name(code);
+    return name != nullptr ? name : "status word from the instrument";
 }
 
 std::string describe_result(std::int32_t code)
 {
     std::string text = std::to_string(code) + " (";
     // Instruments document their status words in hex.
-    if (result_name(code) == result_name(0x7FFFFFFF)) {
+    if (!is_known_result(code)) {
         char hex[16];
         std::snprintf(hex, sizeof hex, "0x%X, ", static_cast<unsigned>(code));
         text += hex;

@@ -12,6 +12,9 @@ namespace zelmic::tool {
 // word.
 std::string result_name(std::int32_t code);
 
+// Whether code is the library's or a transport's own.
+bool is_known_result(std::int32_t code);
+
 // "-2 (reply did not arrive)".
 std::string describe_result(std::int32_t code);
 

@@ -22,7 +22,6 @@ public:
     TraceCapture(const TraceCapture &) = delete;
     TraceCapture &operator=(const TraceCapture &) = delete;
 
-    bool active() const { return !path_.empty(); }
     const std::string &path() const { return path_; }
     // The lines written so far, without their line ends or trailing spaces.
     std::vector<std::string> lines() const;
