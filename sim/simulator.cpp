@@ -48,7 +48,7 @@ public:
     explicit RequestReader(Framing framing) : framing_(framing) {}
 
     // Consumes bytes until a frame is whole; returns how many were used.
-    // When *frame is set afterwards it holds a complete request.
+    // When complete is set afterwards, frame holds the request.
     std::size_t feed(const std::uint8_t *data, std::size_t length, bool &complete, Bytes &frame)
     {
         complete = false;
