@@ -2,6 +2,7 @@
 // The first line on stdout is the slave's path, so a script can start the
 // program, read one line and open the device.
 
+#include "diagnostics.h"
 #include "simulator.h"
 
 #include <cerrno>
@@ -63,7 +64,7 @@ std::uint64_t parse_number(const std::string &flag, const char *text, std::uint6
 }
 
 // Returns false when --help was given.
-bool parse(int argc, char **argv, zelmic::sim::Options &options)
+bool parse(int argc, char **argv, zelmic::sim::Options &options, zelmic::sim::DiagnosticOptions &diagnostics)
 {
     bool block_mode = false;
     for (int i = 1; i < argc; ++i) {
@@ -114,12 +115,22 @@ bool parse(int argc, char **argv, zelmic::sim::Options &options)
             no_value();
             faults.hang_up_mid_reply = true;
         } else {
-            throw BadFlag{"unknown flag " + flag + " (see --help)"};
+            try {
+                if (!zelmic::sim::parse_diagnostic_flag(flag, next, diagnostics))
+                    throw BadFlag{"unknown flag " + flag + " (see --help)"};
+            } catch (const std::invalid_argument &bad) {
+                throw BadFlag{bad.what()};
+            }
         }
     }
     if (block_mode && options.framing != zelmic::sim::Framing::serial)
         throw BadFlag{"--block-mode needs --serial"};
     options.block_mode = block_mode;
+    try {
+        zelmic::sim::check_diagnostic_flags(diagnostics, options);
+    } catch (const std::invalid_argument &bad) {
+        throw BadFlag{bad.what()};
+    }
     return true;
 }
 
@@ -128,9 +139,11 @@ bool parse(int argc, char **argv, zelmic::sim::Options &options)
 int main(int argc, char **argv)
 {
     zelmic::sim::Options options;
+    zelmic::sim::DiagnosticOptions diagnostics;
     try {
-        if (!parse(argc, argv, options)) {
+        if (!parse(argc, argv, options, diagnostics)) {
             std::fputs(usage, stdout);
+            std::fputs(zelmic::sim::diagnostic_usage, stdout);
             return 0;
         }
     } catch (const BadFlag &bad) {
@@ -155,9 +168,10 @@ int main(int argc, char **argv)
     }
 
     try {
-        zelmic::sim::Simulator simulator(options);
-        simulator.start();
-        std::printf("%s\n", simulator.device_path().c_str());
+        auto served = zelmic::sim::start_serving(options, diagnostics, [](const std::string &note) {
+            std::fprintf(stderr, "zelmic-sim: %s\n", note.c_str());
+        });
+        std::printf("%s\n", served->device_path().c_str());
         std::fflush(stdout);
 
         for (;;) {
@@ -169,7 +183,7 @@ int main(int argc, char **argv)
                 return 1;
             }
         }
-        simulator.stop();
+        served.reset();
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

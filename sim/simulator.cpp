@@ -1,6 +1,8 @@
 #include "simulator.h"
 
 #include "protocol.h"
+#include "pty.h"
+#include "request_reader.h"
 #include "serial_frame.h"
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace zelmic::sim {
@@ -24,61 +25,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint8_t extra_byte = 0xEE;
 
-[[noreturn]] void fail(const char *what)
-{
-    throw std::runtime_error(std::string("zelmic-sim: ") + what + ": " + std::strerror(errno));
-}
-
-void close_fd(int &fd)
-{
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
-}
-
 // Never the lead byte, so the client's hunt has to skip every one of them.
 std::uint8_t stray_byte(std::uint32_t index)
 {
     return static_cast<std::uint8_t>(0xF0 | (index & 0x0F));
 }
-
-// Incremental request reader for either framing.
-class RequestReader {
-public:
-    explicit RequestReader(Framing framing) : framing_(framing) {}
-
-    // Consumes bytes until a frame is whole; returns how many were used.
-    // When complete is set afterwards, frame holds the request.
-    std::size_t feed(const std::uint8_t *data, std::size_t length, bool &complete, Bytes &frame)
-    {
-        complete = false;
-        if (framing_ == Framing::usb) {
-            const std::size_t used = usb_.feed(data, length);
-            if (usb_.complete()) {
-                frame = usb_.data();
-                complete = true;
-                usb_.reset();
-            }
-            return used;
-        }
-        const std::size_t used = serial_.feed(data, length);
-        const auto state = serial_.state();
-        if (state != quenvo::serial_frame::Decoder::State::need_more) {
-            // A frame whose CRC is wrong is dropped as line noise would be.
-            if (state == quenvo::serial_frame::Decoder::State::complete) {
-                frame = serial_.data();
-                complete = true;
-            }
-            serial_ = quenvo::serial_frame::Decoder();
-        }
-        return used;
-    }
-
-private:
-    Framing framing_;
-    detail::UsbDecoder usb_;
-    quenvo::serial_frame::Decoder serial_;
-};
 
 } // namespace
 
@@ -94,50 +45,17 @@ void Simulator::start()
     if (thread_.joinable())
         throw std::runtime_error("zelmic-sim: already running");
 
-    int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0)
-        fail("posix_openpt");
-    int slave = -1;
-    int stop_fd = -1;
-    try {
-        if (::grantpt(master) != 0)
-            fail("grantpt");
-        if (::unlockpt(master) != 0)
-            fail("unlockpt");
-        char path[128];
-        if (::ptsname_r(master, path, sizeof path) != 0)
-            fail("ptsname");
-        // Held for the simulator's whole life: without it, a client closing
-        // the slave between two opens would hang up the master, and the raw
-        // settings made here would be lost before the client's next open.
-        slave = ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (slave < 0)
-            fail("open slave");
-        termios settings{};
-        if (::tcgetattr(slave, &settings) != 0)
-            fail("tcgetattr");
-        // A line discipline that echoes or translates would corrupt binary
-        // frames before the client has a chance to configure the port.
-        ::cfmakeraw(&settings);
-        if (::tcsetattr(slave, TCSANOW, &settings) != 0)
-            fail("tcsetattr");
-        // Writes must never block the serving thread past a stop request.
-        const int flags = ::fcntl(master, F_GETFL);
-        if (flags < 0 || ::fcntl(master, F_SETFL, flags | O_NONBLOCK) != 0)
-            fail("fcntl");
-        stop_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (stop_fd < 0)
-            fail("eventfd");
-        device_path_ = path;
-    } catch (...) {
-        close_fd(stop_fd);
-        close_fd(slave);
-        close_fd(master);
-        throw;
+    Pty pty = open_raw_pty();
+    const int stop_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (stop_fd < 0) {
+        const std::string error = std::strerror(errno);
+        close_fd(pty.slave);
+        close_fd(pty.master);
+        throw std::runtime_error("zelmic-sim: eventfd: " + error);
     }
-
-    master_fd_ = master;
-    slave_fd_ = slave;
+    device_path_ = pty.path;
+    master_fd_ = pty.master;
+    slave_fd_ = pty.slave;
     stop_fd_ = stop_fd;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -218,7 +136,7 @@ bool Simulator::hung_up() const
 
 void Simulator::serve()
 {
-    RequestReader reader(options_.framing);
+    detail::RequestReader reader(options_.framing);
     std::uint8_t buffer[4096];
     for (;;) {
         pollfd fds[2] = {{master_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
@@ -256,8 +174,25 @@ void Simulator::serve()
     served_cv_.notify_all();
 }
 
+bool Simulator::respond(const std::vector<std::uint8_t> &request)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        last_request_ = request;
+    }
+    const Response response = options_.responder(request);
+    if (response.delay_ms > 0 && !wait_stop(response.delay_ms))
+        return false;
+    if (!response.bytes.empty() && !write_all(response.bytes))
+        return false;
+    finish_request();
+    return true;
+}
+
 bool Simulator::handle(const std::vector<std::uint8_t> &request)
 {
+    if (options_.responder)
+        return respond(request);
     Faults faults;
     Bytes reply;
     {

@@ -55,6 +55,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -111,11 +112,22 @@ struct Faults {
                                     // the client's reads fail, and the simulator serves no more
 };
 
+// What a responder has the line carry for one request: the bytes as they go
+// on the line (the whole reply frame, or as much of one as it wants sent),
+// after a wait. No bytes: the request goes unanswered.
+struct Response {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t delay_ms = 0; // stop() cuts it short
+};
+
 struct Options {
     Framing framing = Framing::usb;
     bool block_mode = false; // serial only: requests carry the identity, not a capacity
     Instrument instrument;
     Faults faults;
+    // When set, it answers every request in the instrument's place (a replay
+    // of a recorded instrument), on the serving thread; faults do not apply.
+    std::function<Response(const std::vector<std::uint8_t> &request)> responder;
 };
 
 class Simulator {
@@ -161,6 +173,7 @@ public:
 private:
     void serve();
     bool handle(const std::vector<std::uint8_t> &request);
+    bool respond(const std::vector<std::uint8_t> &request);
     bool wait_stop(std::uint32_t milliseconds) const;
     bool write_all(const std::vector<std::uint8_t> &bytes) const;
     bool wait_until_read() const;

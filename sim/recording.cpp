@@ -1,0 +1,215 @@
+#include "recording.h"
+
+#include <sstream>
+#include <stdexcept>
+
+#include "protocol.h"
+#include "serial_frame.h"
+#include "trace_reader/reader.h"
+
+namespace zelmic::sim {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+namespace tr = trace_reader;
+
+const char *framing_name(Framing framing) { return framing == Framing::usb ? "usb" : "serial"; }
+
+std::string hex(const Bytes &bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::uint8_t byte : bytes) {
+        text.push_back(' ');
+        text.push_back(digits[byte >> 4]);
+        text.push_back(digits[byte & 0x0F]);
+    }
+    return text;
+}
+
+[[noreturn]] void bad(std::uint64_t line, const std::string &what)
+{
+    throw std::runtime_error("recording line " + std::to_string(line) + ": " + what);
+}
+
+std::uint64_t number(std::istringstream &words, std::uint64_t line)
+{
+    std::string word;
+    words >> word;
+    if (word.empty() || word.find_first_not_of("0123456789") != std::string::npos || word.size() > 12)
+        bad(line, "a number expected, got '" + word + "'");
+    return std::stoull(word);
+}
+
+// Hex pairs until the word stop, or the end.
+Bytes hex_words(std::istringstream &words, const char *stop, std::uint64_t line)
+{
+    Bytes bytes;
+    std::string word;
+    std::streampos before = words.tellg();
+    while (words >> word) {
+        if (stop != nullptr && word == stop) {
+            words.seekg(before);
+            break;
+        }
+        if (word.size() != 2 || !std::isxdigit(static_cast<unsigned char>(word[0])) ||
+            !std::isxdigit(static_cast<unsigned char>(word[1])))
+            bad(line, "a hex byte expected, got '" + word + "'");
+        bytes.push_back(static_cast<std::uint8_t>(std::stoul(word, nullptr, 16)));
+        before = words.tellg();
+    }
+    return bytes;
+}
+
+void expect_word(std::istringstream &words, const char *expected, std::uint64_t line)
+{
+    std::string word;
+    words >> word;
+    if (word != expected)
+        bad(line, std::string("'") + expected + "' expected, got '" + word + "'");
+}
+
+Recording read_recording(std::istream &in)
+{
+    Recording recording;
+    bool have_link = false;
+    std::string text;
+    for (std::uint64_t line = 1; std::getline(in, text); ++line) {
+        if (!text.empty() && text.back() == '\r')
+            text.pop_back();
+        if (text.empty() || text[0] == '#')
+            continue;
+        std::istringstream words(text);
+        std::string word;
+        words >> word;
+        if (word == "link") {
+            words >> word;
+            if (word != "usb" && word != "serial")
+                bad(line, "link usb or link serial expected");
+            recording.framing = word == "usb" ? Framing::usb : Framing::serial;
+            have_link = true;
+        } else if (word == "exchange") {
+            RecordedExchange exchange;
+            expect_word(words, "at", line);
+            exchange.at_ms = number(words, line);
+            expect_word(words, "after", line);
+            words >> std::ws;
+            if (words.peek() == '-')
+                words >> word;
+            else
+                exchange.after_ms = static_cast<std::uint32_t>(number(words, line));
+            expect_word(words, "request", line);
+            exchange.request = hex_words(words, "reply", line);
+            expect_word(words, "reply", line);
+            exchange.reply = hex_words(words, nullptr, line);
+            recording.exchanges.push_back(std::move(exchange));
+        } else {
+            bad(line, "'link' or 'exchange' expected, got '" + word + "'");
+        }
+    }
+    if (!have_link)
+        throw std::runtime_error("the recording names no link");
+    return recording;
+}
+
+void append(Bytes &to, const Bytes &bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
+
+const tr::FailureNote *ending_failure(const tr::Exchange &exchange)
+{
+    for (const tr::FailureNote &note : exchange.failures) {
+        if (tr::failure_info(note.kind).ends_exchange)
+            return &note;
+    }
+    return nullptr;
+}
+
+// What the instrument put on the USB line, as far as the trace tells.
+std::optional<Bytes> usb_reply_of(const tr::Exchange &exchange)
+{
+    const tr::FailureNote *failure = ending_failure(exchange);
+    if (failure != nullptr && (failure->kind == tr::Failure::write_header || failure->kind == tr::Failure::write_data))
+        return std::nullopt; // the instrument never had the request
+    Bytes line = exchange.skipped.bytes;
+    if (!exchange.announced) {
+        // The lead byte came, and then the length failed; or nothing came.
+        if (failure != nullptr && (failure->kind == tr::Failure::length_error || failure->kind == tr::Failure::length_short)) {
+            line.push_back(0x22);
+            append(line, failure->bytes);
+        }
+        return line;
+    }
+    Bytes data = exchange.reply.bytes;
+    append(data, exchange.surplus.bytes);
+    if (failure != nullptr)
+        append(data, failure->bytes); // the bytes that did arrive before it came short
+    Bytes frame = detail::usb_frame(data);
+    const std::uint32_t announced = *exchange.announced;
+    for (int i = 0; i < 4; ++i)
+        frame[1 + i] = static_cast<std::uint8_t>(announced >> (8 * i));
+    append(line, frame);
+    return line;
+}
+
+Recording read_trace(std::istream &in, Framing framing)
+{
+    Recording recording;
+    recording.framing = framing;
+    const tr::Link wanted = framing == Framing::usb ? tr::Link::usb : tr::Link::serial_block;
+    tr::read_stream(in, [&](const tr::Entry &entry) {
+        if (entry.kind != tr::Entry::Kind::exchange)
+            return;
+        const tr::Exchange &exchange = entry.exchange;
+        if (exchange.link != wanted || !exchange.complete || exchange.request.cut())
+            return;
+        RecordedExchange recorded;
+        recorded.request = exchange.request.bytes;
+        recorded.after_ms = 0;
+        if (framing == Framing::usb) {
+            std::optional<Bytes> reply = usb_reply_of(exchange);
+            if (!reply)
+                return;
+            recorded.reply = std::move(*reply);
+        } else {
+            const Bytes &data = exchange.reply.bytes;
+            recorded.reply = quenvo::serial_frame::encode(data.data(), static_cast<std::uint32_t>(data.size()));
+        }
+        if (exchange.ticks)
+            recorded.after_ms = *exchange.ticks;
+        recording.exchanges.push_back(std::move(recorded));
+    });
+    if (recording.exchanges.empty())
+        throw std::runtime_error(std::string("the trace holds no ") +
+                                 (framing == Framing::usb ? "USB" : "block-mode serial") + " exchange to replay");
+    return recording;
+}
+
+} // namespace
+
+const char recording_first_line[] = "# zelmic-sim recording";
+
+std::string recording_header(Framing framing)
+{
+    return std::string(recording_first_line) + "\nlink " + framing_name(framing) + "\n";
+}
+
+std::string recording_line(const RecordedExchange &exchange)
+{
+    return "exchange at " + std::to_string(exchange.at_ms) + " after " +
+           (exchange.after_ms ? std::to_string(*exchange.after_ms) : std::string("-")) + " request" +
+           hex(exchange.request) + " reply" + hex(exchange.reply) + "\n";
+}
+
+Recording load_replay(std::istream &in, Framing trace_framing)
+{
+    std::string first;
+    const std::streampos start = in.tellg();
+    std::getline(in, first);
+    in.clear();
+    in.seekg(start);
+    if (first.rfind(recording_first_line, 0) == 0)
+        return read_recording(in);
+    return read_trace(in, trace_framing);
+}
+
+} // namespace zelmic::sim

@@ -1,0 +1,61 @@
+#include "replay.h"
+
+#include "protocol.h"
+#include "serial_frame.h"
+
+namespace zelmic::sim {
+
+namespace {
+
+std::string hex(const std::vector<std::uint8_t> &bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::uint8_t byte : bytes) {
+        if (!text.empty())
+            text.push_back(' ');
+        text.push_back(digits[byte >> 4]);
+        text.push_back(digits[byte & 0x0F]);
+    }
+    return text;
+}
+
+} // namespace
+
+Replay::Replay(Recording recording, UnmatchedAnswer unmatched, bool keep_delays,
+               std::function<void(const std::string &)> report)
+    : recording_(std::move(recording)), unmatched_(unmatched), keep_delays_(keep_delays), report_(std::move(report))
+{
+    for (std::size_t i = 0; i < recording_.exchanges.size(); ++i)
+        by_request_[recording_.exchanges[i].request].exchanges.push_back(i);
+}
+
+Response Replay::answer(const std::vector<std::uint8_t> &request)
+{
+    Response response;
+    const auto found = by_request_.find(request);
+    if (found == by_request_.end()) {
+        if (!unmatched_.silence) {
+            std::vector<std::uint8_t> status(4);
+            for (int i = 0; i < 4; ++i)
+                status[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(unmatched_.status) >> (8 * i));
+            response.bytes = recording_.framing == Framing::usb
+                                 ? detail::usb_frame(status)
+                                 : quenvo::serial_frame::encode(status.data(), static_cast<std::uint32_t>(status.size()));
+        }
+        if (report_)
+            report_("no recorded reply for request " + hex(request) + ": " +
+                    (unmatched_.silence ? std::string("no answer") : "status " + std::to_string(unmatched_.status)));
+        return response;
+    }
+    Replies &replies = found->second;
+    const RecordedExchange &exchange = recording_.exchanges[replies.exchanges[replies.next]];
+    if (replies.next + 1 < replies.exchanges.size())
+        ++replies.next;
+    response.bytes = exchange.reply;
+    if (keep_delays_ && exchange.after_ms)
+        response.delay_ms = *exchange.after_ms;
+    return response;
+}
+
+} // namespace zelmic::sim
