@@ -87,6 +87,19 @@ void Arguments::capacity(std::uint32_t default_capacity, std::uint32_t most)
     conversions_.push_back([this](CommandArgs &command) { command.capacity = capacity_; });
 }
 
+void Arguments::trace_file()
+{
+    page_.add_option("file", file_, "the trace file (default: the library's, in the temporary directory)");
+    CLI::Option *follow = page_.add_flag("--follow", follow_, "keep reading as the file grows, until interrupted");
+    page_.add_flag("--summary", summary_, "counts per command, failures per kind, duration percentiles")
+        ->excludes(follow);
+    conversions_.push_back([this](CommandArgs &command) {
+        command.file = file_;
+        command.follow = follow_;
+        command.summary = summary_;
+    });
+}
+
 void Arguments::convert(CommandArgs &command) const
 {
     for (const auto &conversion : conversions_)

@@ -40,6 +40,9 @@ public:
     // --capacity, the room for a list, in entries.
     void capacity(std::uint32_t default_capacity, std::uint32_t most);
 
+    // "file", optional, and --follow and --summary: a trace file to read.
+    void trace_file();
+
     // Throws UsageError for text that does not convert.
     void convert(CommandArgs &command) const;
 
@@ -52,6 +55,9 @@ private:
     std::uint32_t size_ = 0;
     bool write_flag_ = false;
     std::uint32_t capacity_ = 0;
+    std::string file_;
+    bool follow_ = false;
+    bool summary_ = false;
     std::vector<std::function<void(CommandArgs &)>> conversions_;
 };
 

@@ -149,7 +149,7 @@ std::string problem(const CLI::App &app, const std::vector<Page> &pages, const G
                word + "' (see zelmic --help)";
     }
     for (const Page &page : pages) {
-        if (!page.subcommand->run && page.app->parsed() && page.app->get_subcommands().empty()) {
+        if (!page.subcommand->action && page.app->parsed() && page.app->get_subcommands().empty()) {
             const std::string &name = page.app->get_name();
             return name + " needs " + members(page, pages) + " (see zelmic " + name + " --help)";
         }
@@ -204,7 +204,7 @@ ParseResult parse_command_line(int argc, const char *const *argv)
 
     // With two subcommands on the line, the first in the table runs.
     for (const Page &page : pages) {
-        if (!page.subcommand->run || !page.app->parsed())
+        if (!page.subcommand->action || !page.app->parsed())
             continue;
         CommandArgs &command = result.invocation.command;
         command.action = *page.subcommand->action;

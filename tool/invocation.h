@@ -39,6 +39,7 @@ enum class Action {
     read_write,
     call,
     raw,
+    trace,
 };
 
 struct CommandArgs {
@@ -48,6 +49,9 @@ struct CommandArgs {
     std::uint32_t size = 0;          // reply capacity in bytes
     bool write_flag = false;
     std::uint32_t capacity = 0; // box list, in entries
+    std::string file;           // trace: the trace file; empty: the library's
+    bool follow = false;        // trace: keep reading as the file grows
+    bool summary = false;       // trace: counts instead of rows
 };
 
 struct Invocation {

@@ -13,6 +13,8 @@ namespace zelmic::tool {
 
 int run(const Invocation &invocation, std::ostream &out, std::ostream &err)
 {
+    if (const auto alone = subcommand_of(invocation.command.action).run_alone)
+        return alone(invocation, out, err);
     const OutputOptions &output = invocation.output;
     // Showing the trace is part of what the demo demonstrates.
     const bool show_trace = output.trace || invocation.command.action == Action::demo;

@@ -78,21 +78,31 @@ const std::vector<Subcommand> &subcommands()
              a.size(default_reply_size, "reply capacity in bytes");
          },
          raw_exchange, Identity::not_first},
+
+        // Reads a trace file: no instrument, so no connection.
+        {"trace", "read a trace file as exchanges, one row each", Action::trace,
+         [](Arguments &a) { a.trace_file(); }, nullptr, Identity::not_first, read_trace},
     };
     return table;
 }
 
-void run_action(std::uint32_t handle, const CommandArgs &args, Report &report)
+const Subcommand &subcommand_of(Action action)
 {
     for (const Subcommand &subcommand : subcommands()) {
-        if (subcommand.action != args.action)
-            continue;
-        if (subcommand.identity == Identity::first)
-            identify(handle, report);
-        subcommand.run(handle, args, report);
-        return;
+        if (subcommand.action == action)
+            return subcommand;
     }
     throw std::logic_error("no subcommand runs this action");
+}
+
+void run_action(std::uint32_t handle, const CommandArgs &args, Report &report)
+{
+    const Subcommand &subcommand = subcommand_of(args.action);
+    if (!subcommand.run)
+        throw std::logic_error("this subcommand runs alone");
+    if (subcommand.identity == Identity::first)
+        identify(handle, report);
+    subcommand.run(handle, args, report);
 }
 
 } // namespace zelmic::tool

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include "arguments.h"
@@ -29,13 +30,20 @@ struct Subcommand {
     void (*arguments)(Arguments &arguments);
     // Sends the calls on an open handle, adding what it learns to the
     // report; throws DeviceError at the first call that fails. Null for a
-    // family.
+    // family, and for a subcommand that runs alone.
     void (*run)(std::uint32_t handle, const CommandArgs &args, Report &report);
     Identity identity;
+    // For a subcommand that needs no instrument (it reads a file): runs it
+    // whole, printing its own output, and returns the exit status. Null for
+    // the subcommands that talk to the instrument.
+    int (*run_alone)(const Invocation &invocation, std::ostream &out, std::ostream &err) = nullptr;
 };
 
 // In the order the help page lists them.
 const std::vector<Subcommand> &subcommands();
+
+// The entry of action.
+const Subcommand &subcommand_of(Action action);
 
 // Runs the subcommand args.action names.
 void run_action(std::uint32_t handle, const CommandArgs &args, Report &report);

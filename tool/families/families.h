@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,5 +37,9 @@ void generic_call(std::uint32_t handle, const CommandArgs &args, Report &report)
 void raw_exchange(std::uint32_t handle, const CommandArgs &args, Report &report);
 
 void demo(std::uint32_t handle, Report &report);
+
+// zelmic trace: reads the trace file, prints it as exchanges (rows, JSON
+// objects or a summary) and returns the exit status.
+int read_trace(const Invocation &invocation, std::ostream &out, std::ostream &err);
 
 } // namespace zelmic::tool

@@ -104,8 +104,11 @@ std::string exchange_row(const Entry &entry)
         row += " | discarded " + hex_of(exchange.surplus);
     if (value.status)
         row += " | status " + status_text(*value.status);
-    if (value.name)
-        row += " | " + *value.name + " " + std::to_string(value.value);
+    if (value.name == "ident")
+        row += " | ident " + hex16(static_cast<std::uint32_t>(value.value)) + " (" + std::to_string(value.value) + ")";
+    else if (value.name)
+        row += " | " + (*value.name == "serial_number" ? std::string("serial number") : *value.name) + " " +
+               std::to_string(value.value);
     for (const FailureNote &note : exchange.failures)
         row += " | " + failure_text(note);
     if (exchange.result)
