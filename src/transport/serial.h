@@ -10,6 +10,12 @@
 #include <cstdint>
 
 #include "quenvoSerial.h"
+#include "zelmicspi.h"
+
+// The public header tells a host how to tell the handle kinds apart without
+// the transports' headers; it must say what the serial transport hands out.
+static_assert(ZELMICSPI_SERIAL_HANDLE_BIT == QUENVOSERIAL_HANDLE_BIT,
+              "the public header's serial handle bit is not the serial transport's");
 
 namespace zelmic::transport::serial {
 

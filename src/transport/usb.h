@@ -10,6 +10,12 @@
 #include <cstdint>
 
 #include "quenvoUSB.h"
+#include "zelmicspi.h"
+
+// The library refuses a USB handle above ZELMICSPI_MAX_USB_ID before it
+// calls the transport; it must be the highest id the transport hands out.
+static_assert(ZELMICSPI_MAX_USB_ID == QUENVOUSB_MAX_HANDLE,
+              "the public header's highest USB id is not the USB transport's");
 
 namespace zelmic::transport::usb {
 
