@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "baud_rates.h"
 #include "pty.h"
 #include "recording.h"
 #include "request_reader.h"
@@ -30,18 +31,19 @@ using Clock = std::chrono::steady_clock;
     throw std::runtime_error("zelmic-sim: " + what + ": " + std::strerror(errno));
 }
 
+// The rates the transports offer, and no other.
 speed_t speed_of(std::uint32_t baud)
 {
-    switch (baud) {
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    case 460800: return B460800;
-    case 921600: return B921600;
-    default: break;
+    struct Rate {
+        std::uint32_t baud;
+        speed_t speed;
+    };
+#define ZELMIC_SIM_TERMIOS_RATE(rate) {rate, B##rate},
+    static const Rate rates[] = {QUENVO_BAUD_RATES(ZELMIC_SIM_TERMIOS_RATE)};
+#undef ZELMIC_SIM_TERMIOS_RATE
+    for (const Rate &rate : rates) {
+        if (rate.baud == baud)
+            return rate.speed;
     }
     throw std::runtime_error("zelmic-sim: unsupported baud rate " + std::to_string(baud));
 }
