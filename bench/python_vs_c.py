@@ -6,9 +6,11 @@ the NO2 addition).
     bench/python_vs_c.py [BUILD_DIR] [--count N] [--rounds R]
 
 BUILD_DIR (default build-perf) must hold the library, zelmic-sim and
-bench/zelmicspi_c_loop. Pty round trips swing from run to run, so each round
-runs the three loops in shuffled order against one simulator and the summary
-compares medians:
+bench/zelmicspi_c_loop. Each loop runs in a process of its own, started
+afresh for every round, so that the C and the Python side meet the scheduler
+alike; pty round trips swing from run to run, so each round runs the three
+loops in shuffled order against one simulator and the summary compares
+medians:
 
 - C: ZELMICSPI_GetNO2Addition in a C loop (bench/c_exchange_loop.c);
 - Python: Instrument.no2_addition();
@@ -41,7 +43,7 @@ def timed(loop, count):
     return count / elapsed, cpu * 1e6 / count
 
 
-def python_rate(zelmicspi, device, count):
+def python_loop(zelmicspi, device, count):
     with zelmicspi.open_usb(device) as inst:
         call = inst.no2_addition
 
@@ -52,7 +54,7 @@ def python_rate(zelmicspi, device, count):
         return timed(loop, count)
 
 
-def ctypes_rate(zelmicspi, device, count):
+def ctypes_loop(zelmicspi, device, count):
     from zelmicspi._library import Record7, library
 
     get = library().ZELMICSPI_GetNO2Addition
@@ -79,12 +81,23 @@ def call_overhead_us(zelmicspi, rounds, count):
         return min(1e6 / timed(loop, count)[0] for _ in range(rounds))
 
 
-def c_rate(program, device, count):
-    run = subprocess.run([str(program), device, str(count)], capture_output=True, text=True, check=False)
+PYTHON_LOOPS = {"Python": python_loop, "ctypes": ctypes_loop}
+
+
+def run_loop(command):
+    run = subprocess.run(command, capture_output=True, text=True, check=False)
     if run.returncode != 0:
-        raise RuntimeError(f"{program} failed: {run.stderr.strip()}")
+        raise RuntimeError(f"{command[0]} failed: {run.stderr.strip()}")
     rate, cpu = run.stdout.split()
     return float(rate), float(cpu)
+
+
+def import_package(build):
+    os.environ["ZELMICSPI_DIR"] = str(build)
+    sys.path.insert(0, str(TOP / "python" / "src"))
+    import zelmicspi
+
+    return zelmicspi
 
 
 def main():
@@ -92,31 +105,35 @@ def main():
     parser.add_argument("build", nargs="?", default=str(TOP / "build-perf"), help="build directory (default build-perf)")
     parser.add_argument("--count", type=int, default=5000, help="exchanges per loop (default 5000)")
     parser.add_argument("--rounds", type=int, default=7, help="rounds of the three loops (default 7)")
+    parser.add_argument("--loop", nargs=2, metavar=("NAME", "DEVICE"), help=argparse.SUPPRESS)
     args = parser.parse_args()
-
     build = Path(args.build).resolve()
-    os.environ["ZELMICSPI_DIR"] = str(build)
-    sys.path.insert(0, str(TOP / "python" / "src"))
-    import zelmicspi
+    zelmicspi = import_package(build)
+
+    if args.loop:  # one Python loop, in the process the summary started for it
+        name, device = args.loop
+        rate, cpu = PYTHON_LOOPS[name](zelmicspi, device, args.count)
+        print(f"{rate:.1f} {cpu:.3f}")
+        return
 
     program = build / "bench" / "zelmicspi_c_loop"
     if not program.is_file():
         sys.exit(f"python_vs_c: {program} is missing: build the target zelmicspi_c_loop")
 
-    loops = {
-        "C": lambda device: c_rate(program, device, args.count),
-        "Python": lambda device: python_rate(zelmicspi, device, args.count),
-        "ctypes": lambda device: ctypes_rate(zelmicspi, device, args.count),
-    }
-    rates = {name: [] for name in loops}
+    def command(name, device):
+        if name == "C":
+            return [str(program), device, str(args.count)]
+        return [sys.executable, __file__, str(build), "--count", str(args.count), "--loop", name, device]
+
+    names = ["C", *PYTHON_LOOPS]
+    rates = {name: [] for name in names}
     with zelmicspi.Simulator() as sim:
-        for name in loops:  # warm-up: page in the libraries, settle the pty
-            loops[name](sim.device)
+        for name in names:  # warm-up: page in the libraries, settle the pty
+            run_loop(command(name, sim.device))
         for _ in range(args.rounds):
-            order = list(loops)
-            random.shuffle(order)
-            for name in order:
-                rates[name].append(loops[name](sim.device))
+            random.shuffle(names)
+            for name in names:
+                rates[name].append(run_loop(command(name, sim.device)))
 
     print(f"library: {zelmicspi.library_path()}")
     print(f"{args.rounds} rounds of {args.count} exchanges (7-byte replies, USB framing over a pty)")
@@ -129,7 +146,7 @@ def main():
             f" {median[name][1]:6.2f} us CPU per exchange in the caller"
         )
     c_speed, c_cpu = median["C"]
-    for name in ("Python", "ctypes"):
+    for name in PYTHON_LOOPS:
         speed, cpu = median[name]
         print(f"{name} / C: {speed / c_speed:.3f}x the exchanges per second, {cpu - c_cpu:+.2f} us CPU per exchange")
     paired = [p[0] / q[0] for p, q in zip(rates["Python"], rates["C"])]
