@@ -6,15 +6,19 @@
 //   Native::Thread   a thread's identity, an integer or pointer type that
 //                    std::atomic takes; Native::self(), and Native::none,
 //                    which is no thread's
-//   Native::yield()  let another thread run
+//   Native::relax()  a pause while watching a word
 //
-// Waiters queue in the order they arrive, and a release hands the lock to
-// the first of them directly: the lock stays held throughout, so the thread
-// that let go can't take it back, however soon it asks again. The first in
-// line watches for its turn awake for a while before it sleeps, and is
-// woken to watch again when it comes first, so that a hand-over does not
-// wait for a sleeper to be scheduled; the others sleep. A lock nobody waits
-// for is taken and let go with one atomic operation each, without the guard.
+// Waiters queue in the order they arrive. A release offers the lock to the
+// first of them, and the lock stays held until that waiter takes the offer
+// up. A thread that arrives while an offer is still open (the releaser
+// asking again, say) may take the lock in its place, but only once per
+// waiter, who then keeps the head of the queue and is offered the next
+// release: no call waits for more than about twice as many exchanges as
+// there are threads, and a waiter that is slow to be scheduled does not
+// leave the lock idle. The first in line watches for its offer awake for a
+// while before it sleeps, and is woken to watch as soon as it comes first;
+// the others sleep. A lock nobody waits for is taken and let go with one
+// atomic operation each, without the guard.
 #pragma once
 
 #include <atomic>
@@ -28,13 +32,13 @@ template <typename Native>
 class FairLockRecord {
     using Thread = typename Native::Thread;
 
-    // state: held, and whether anyone is queued (then it is never let go
-    // without the guard, since the release must hand over).
+    // state: held (by an owner, or for an open offer), and whether anyone is
+    // queued (then a release goes through the guard, to make the offer).
     static constexpr std::uint32_t held = 1;
     static constexpr std::uint32_t queued = 2;
     // Long enough for an exchange or two on a fast line; a longer wait
     // (a time-out running out) is slept through.
-    static constexpr std::chrono::microseconds spin_budget{200};
+    static constexpr std::chrono::microseconds watch_budget{200};
 
 public:
     void init() noexcept
@@ -42,8 +46,11 @@ public:
         guard_.init();
         state_.store(0);
         owner_.store(Native::none);
+        offer_.store(0);
         depth_ = 0;
-        head_ = tail_ = nullptr;
+        head_ = tail_ = offered_ = nullptr;
+        offered_passed_ = false;
+        tickets_ = 0;
         waiters_ = 0;
     }
 
@@ -73,38 +80,77 @@ public:
         std::uint32_t expected = held;
         if (state_.compare_exchange_strong(expected, 0, std::memory_order_release, std::memory_order_relaxed))
             return;
-        hand_over();
+        offer_to_first();
     }
 
+    // Threads queued or offered the lock, for tests and diagnostics.
     std::size_t waiters() noexcept
     {
         guard_.lock();
-        const std::size_t n = waiters_;
+        const std::size_t n = waiters_ + (offer_.load(std::memory_order_relaxed) != 0 ? 1 : 0);
         guard_.unlock();
         return n;
     }
 
 private:
-    void wait_for_turn() noexcept
+    struct Waiter {
+        typename Native::Signal signal;
+        Waiter *next = nullptr;
+        std::uint64_t ticket = 0;
+        bool passed = false; // once taken over by a newcomer
+        bool asleep = false;
+    };
+
+    // With the guard held: take the lock if it is free or an open offer may
+    // be taken over; otherwise mark the queue as non-empty.
+    bool take_or_mark_queued() noexcept
     {
-        guard_.lock();
-        // Mark the queue before joining it, so that the holder's release
-        // comes here for the hand-over; if the lock went free meanwhile,
-        // take it instead.
         std::uint32_t state = state_.load(std::memory_order_relaxed);
         for (;;) {
             if (state == 0) {
-                if (state_.compare_exchange_weak(state, held, std::memory_order_acquire, std::memory_order_relaxed)) {
-                    guard_.unlock();
-                    return;
-                }
-            } else if (state_.compare_exchange_weak(state, state | queued, std::memory_order_relaxed,
-                                                    std::memory_order_relaxed)) {
-                break;
+                if (state_.compare_exchange_weak(state, held, std::memory_order_acquire, std::memory_order_relaxed))
+                    return true;
+                continue;
             }
+            std::uint64_t open = offer_.load(std::memory_order_relaxed);
+            if (open != 0 && !offered_passed_ &&
+                offer_.compare_exchange_strong(open, 0, std::memory_order_acquire, std::memory_order_relaxed)) {
+                // The offer was not taken up: its waiter is still here, and
+                // goes back to the head of the queue, not to be passed again.
+                Waiter *waiter = offered_;
+                offered_ = nullptr;
+                waiter->passed = true;
+                waiter->next = head_;
+                head_ = waiter;
+                if (tail_ == nullptr)
+                    tail_ = waiter;
+                ++waiters_;
+                state_.fetch_or(queued, std::memory_order_relaxed);
+                return true;
+            }
+            if (state_.compare_exchange_weak(state, state | queued, std::memory_order_relaxed,
+                                             std::memory_order_relaxed))
+                return false;
+        }
+    }
+
+    bool take_up(const Waiter &waiter) noexcept
+    {
+        std::uint64_t mine = waiter.ticket;
+        return offer_.load(std::memory_order_relaxed) == mine &&
+               offer_.compare_exchange_strong(mine, 0, std::memory_order_acquire, std::memory_order_relaxed);
+    }
+
+    void wait_for_turn() noexcept
+    {
+        guard_.lock();
+        if (take_or_mark_queued()) {
+            guard_.unlock();
+            return;
         }
         Waiter waiter;
         waiter.signal.init();
+        waiter.ticket = ++tickets_;
         if (tail_ != nullptr)
             tail_->next = &waiter;
         else
@@ -112,74 +158,73 @@ private:
         tail_ = &waiter;
         ++waiters_;
         for (;;) {
-            if (head_ == &waiter) {
-                // Next in line: the lock comes with the next release, most
-                // often within one exchange. Watching for it on the CPU
-                // takes it over at once, where a thread asleep would first
-                // have to be woken and scheduled while the lock stands idle.
+            if (take_up(waiter))
+                break;
+            if (head_ == &waiter || offered_ == &waiter) {
+                // Next in line, or offered the lock: watching on the CPU
+                // takes it up at once, where a thread asleep would first
+                // have to be woken and scheduled.
                 guard_.unlock();
-                const auto give_up = std::chrono::steady_clock::now() + spin_budget;
+                const auto give_up = std::chrono::steady_clock::now() + watch_budget;
                 while (std::chrono::steady_clock::now() < give_up) {
-                    // Granted while awake, the record is no longer touched
-                    // by the releaser: leave without the guard.
-                    if (waiter.granted.load(std::memory_order_acquire)) {
+                    // Taken up while awake: the releaser no longer touches
+                    // this record, so leave without the guard.
+                    if (take_up(waiter)) {
                         waiter.signal.destroy();
                         return;
                     }
-                    Native::yield();
+                    Native::relax();
                 }
                 guard_.lock();
+                if (take_up(waiter))
+                    break;
             }
-            if (waiter.granted.load(std::memory_order_relaxed))
-                break;
             waiter.asleep = true;
             waiter.signal.wait(guard_);
             waiter.asleep = false;
-            if (waiter.granted.load(std::memory_order_relaxed))
-                break;
         }
         waiter.signal.destroy();
         guard_.unlock();
     }
 
-    // Pass the lock to the first waiter: it stays held throughout.
-    void hand_over() noexcept
+    // Offer the lock to the first waiter; it stays held meanwhile.
+    void offer_to_first() noexcept
     {
         guard_.lock();
-        Waiter *next = head_;
-        head_ = next->next;
+        Waiter *first = head_;
+        head_ = first->next;
         if (head_ == nullptr) {
             tail_ = nullptr;
-            state_.store(held, std::memory_order_release);
+            state_.store(held, std::memory_order_relaxed);
         }
         --waiters_;
-        // A waiter that is awake leaves as soon as it sees this, so its
-        // record is touched no more unless it sleeps, and a sleeper can't
-        // leave before this guard is let go.
-        const bool asleep = next->asleep;
-        next->granted.store(true, std::memory_order_release);
+        offered_ = first;
+        offered_passed_ = first->passed;
+        // An awake waiter may take the offer and leave at once: after the
+        // store its record is touched only if it sleeps, and a sleeper
+        // can't leave before this guard is let go.
+        const bool asleep = first->asleep;
+        offer_.store(first->ticket, std::memory_order_release);
         if (asleep)
-            next->signal.notify();
-        // The new first in line starts watching for its turn, while the
-        // new holder is already at work.
+            first->signal.notify();
+        // The new first in line starts watching for its turn while the
+        // lock is in other hands.
         if (head_ != nullptr && head_->asleep)
             head_->signal.notify();
         guard_.unlock();
     }
 
-    struct Waiter {
-        typename Native::Signal signal;
-        Waiter *next = nullptr;
-        std::atomic<bool> granted{false};
-        bool asleep = false; // under the guard
-    };
-
     typename Native::Guard guard_;
     std::atomic<std::uint32_t> state_{0};
     std::atomic<Thread> owner_{};
-    unsigned depth_ = 0; // the owner's alone
+    std::atomic<std::uint64_t> offer_{0}; // the offered waiter's ticket, 0 for none
+    unsigned depth_ = 0;                  // the owner's alone
+    // Under the guard:
     Waiter *head_ = nullptr;
     Waiter *tail_ = nullptr;
+    Waiter *offered_ = nullptr; // valid while offer_ holds its ticket
+    bool offered_passed_ = false;
+    std::uint64_t tickets_ = 0;
     std::size_t waiters_ = 0;
 };
 

@@ -1,7 +1,8 @@
 // The exchange lock serves its waiters in arrival order. Shown by the order
 // of service, never by timing: each waiter is started only once the one
 // before it is seen queued, so arrival order is known, and the thread that
-// releases asks again at once, which an unfair lock would let it win.
+// releases asks again at once, which an unfair lock would let it win every
+// time.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -44,7 +45,11 @@ protected:
     std::vector<int> order;
 };
 
-TEST_F(FairLock, ServesWaitersInArrivalOrderBeforeAReleaserThatAsksAgain)
+// The releaser asks again at once, three times. The waiters are served in
+// arrival order, and the releaser may take an offer not yet taken up only
+// once per waiter: it comes before the first waiter at most, never between
+// them, and its other turns come after the last.
+TEST_F(FairLock, ServesWaitersInArrivalOrderAndLetsAReleaserPassEachAtMostOnce)
 {
     constexpr int kWaiters = 6;
     constexpr int kMe = -1;
@@ -57,17 +62,28 @@ TEST_F(FairLock, ServesWaitersInArrivalOrderBeforeAReleaserThatAsksAgain)
         });
         ASSERT_TRUE(queued(lock, static_cast<std::size_t>(i) + 1));
     }
-    lock.unlock();
-    lock.lock(); // straight back: behind every waiter
-    served(kMe);
+    for (int turn = 0; turn < 3; ++turn) {
+        lock.unlock();
+        lock.lock(); // straight back
+        served(kMe);
+    }
     lock.unlock();
     for (auto &t : waiters)
         t.join();
-    std::vector<int> expected;
-    for (int i = 0; i < kWaiters; ++i)
-        expected.push_back(i);
-    expected.push_back(kMe);
-    EXPECT_EQ(order, expected);
+
+    std::vector<int> theirs;
+    std::size_t mine_before_last = 0;
+    for (int who : order) {
+        if (who == kMe)
+            mine_before_last += theirs.size() < kWaiters ? 1 : 0;
+        else
+            theirs.push_back(who);
+    }
+    EXPECT_EQ(theirs, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_LE(mine_before_last, 1u) << "the releaser passed a waiter twice";
+    if (mine_before_last == 1) {
+        EXPECT_EQ(order.front(), kMe) << "passed a waiter other than the first";
+    }
 }
 
 TEST_F(FairLock, IsReentrantAndPassesOnOnlyAtTheOutermostRelease)

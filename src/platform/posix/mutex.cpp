@@ -33,7 +33,7 @@ struct Posix {
     using Thread = pthread_t;
     static constexpr Thread none{};
     static Thread self() noexcept { return pthread_self(); }
-    static void yield() noexcept { sched_yield(); }
+    static void relax() noexcept { sched_yield(); }
 };
 
 using FairRecord = detail::FairLockRecord<Posix>;

@@ -34,7 +34,7 @@ struct Win32 {
     using Thread = DWORD;
     static constexpr Thread none = 0; // never a thread's id
     static Thread self() noexcept { return GetCurrentThreadId(); }
-    static void yield() noexcept { SwitchToThread(); }
+    static void relax() noexcept { SwitchToThread(); }
 };
 
 using FairRecord = detail::FairLockRecord<Win32>;
