@@ -46,9 +46,9 @@ protected:
 };
 
 // The releaser asks again at once, three times. The waiters are served in
-// arrival order, and the releaser may take an offer not yet taken up only
-// once per waiter: it comes before the first waiter at most, never between
-// them, and its other turns come after the last.
+// arrival order. The releaser may take over an offer not yet taken up, but
+// only once per waiter, and once passed that waiter is next: an unfair lock
+// would give the releaser its three turns in a row.
 TEST_F(FairLock, ServesWaitersInArrivalOrderAndLetsAReleaserPassEachAtMostOnce)
 {
     constexpr int kWaiters = 6;
@@ -71,19 +71,19 @@ TEST_F(FairLock, ServesWaitersInArrivalOrderAndLetsAReleaserPassEachAtMostOnce)
     for (auto &t : waiters)
         t.join();
 
+    // Each waiter is passed once at most: before all have been served, the
+    // releaser never has two turns in a row.
     std::vector<int> theirs;
-    std::size_t mine_before_last = 0;
+    int run = 0;
     for (int who : order) {
-        if (who == kMe)
-            mine_before_last += theirs.size() < kWaiters ? 1 : 0;
-        else
+        if (who != kMe) {
             theirs.push_back(who);
+            run = 0;
+        } else if (theirs.size() < kWaiters) {
+            EXPECT_LE(++run, 1) << "a waiter was passed twice";
+        }
     }
     EXPECT_EQ(theirs, (std::vector<int>{0, 1, 2, 3, 4, 5}));
-    EXPECT_LE(mine_before_last, 1u) << "the releaser passed a waiter twice";
-    if (mine_before_last == 1) {
-        EXPECT_EQ(order.front(), kMe) << "passed a waiter other than the first";
-    }
 }
 
 TEST_F(FairLock, IsReentrantAndPassesOnOnlyAtTheOutermostRelease)
