@@ -1,24 +1,65 @@
-# Install the library, its header and the transports' headers, with a CMake
-# package (zelmicspi::zelmicspi) and a pkg-config file.
+# Install rules, in three components, which are also the Debian packages
+# (cmake/package.cmake):
+#   runtime      the library and the two transports, versioned
+#   development  the headers, the unversioned library links, the CMake
+#                package (zelmicspi::zelmicspi, zelmicspi::quenvoUSB,
+#                zelmicspi::quenvoSerial) and zelmicspi.pc
+#   tools        zelmic and zelmic-sim
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
+include(${CMAKE_CURRENT_LIST_DIR}/rpath.cmake)
 
+set(zelmicspi_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/zelmicspi)
+
+# The library finds the transports beside it.
+zelmicspi_library_rpath(zelmicspi)
 install(TARGETS zelmicspi quenvoUSB quenvoSerial EXPORT zelmicspiTargets
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES include/zelmicspi.h drivers/include/quenvo.h drivers/include/quenvoUSB.h
-    drivers/include/quenvoSerial.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(EXPORT zelmicspiTargets NAMESPACE zelmicspi:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zelmicspi)
+install(FILES include/zelmicspi.h ${PROJECT_BINARY_DIR}/include/zelmicspi_version.h
+    drivers/include/quenvo.h drivers/include/quenvoUSB.h drivers/include/quenvoSerial.h
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+install(EXPORT zelmicspiTargets NAMESPACE zelmicspi:: DESTINATION ${zelmicspi_cmake_dir}
+    COMPONENT development)
 
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/zelmicspiConfig.cmake
+    "# zelmicspi::zelmicspi brings zelmicspi::quenvoUSB and zelmicspi::quenvoSerial,\n"
+    "# the transports an application opens its connection with.\n"
     "include(\${CMAKE_CURRENT_LIST_DIR}/zelmicspiTargets.cmake)\n")
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/zelmicspiConfigVersion.cmake
     VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zelmicspiConfig.cmake
     ${CMAKE_CURRENT_BINARY_DIR}/zelmicspiConfigVersion.cmake
-    DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zelmicspi)
+    DESTINATION ${zelmicspi_cmake_dir} COMPONENT development)
 
-configure_file(${CMAKE_CURRENT_LIST_DIR}/zelmicspi.pc.in ${CMAKE_CURRENT_BINARY_DIR}/zelmicspi.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zelmicspi.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+# zelmicspi.pc is written when it is installed, so that it names the prefix
+# the tree goes to (cmake --install --prefix, or a package's), not the one
+# chosen at configure time. A directory given absolute stays as it is.
+foreach(kind LIBDIR INCLUDEDIR)
+    if(IS_ABSOLUTE "${CMAKE_INSTALL_${kind}}")
+        set(ZELMICSPI_PC_${kind} "${CMAKE_INSTALL_${kind}}")
+    else()
+        set(ZELMICSPI_PC_${kind} "\${prefix}/${CMAKE_INSTALL_${kind}}")
+    endif()
+endforeach()
+set(zelmicspi_pc_template ${CMAKE_CURRENT_BINARY_DIR}/zelmicspi.pc.template)
+set(zelmicspi_pc ${CMAKE_CURRENT_BINARY_DIR}/pkgconfig/zelmicspi.pc)
+set(ZELMICSPI_PC_PREFIX "@ZELMICSPI_PC_PREFIX@")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/zelmicspi.pc.in ${zelmicspi_pc_template} @ONLY)
+install(CODE "
+    file(READ [[${zelmicspi_pc_template}]] zelmicspi_pc_text)
+    string(REPLACE \"@ZELMICSPI_PC_PREFIX@\" \"\${CMAKE_INSTALL_PREFIX}\" zelmicspi_pc_text \"\${zelmicspi_pc_text}\")
+    file(WRITE [[${zelmicspi_pc}]] \"\${zelmicspi_pc_text}\")
+    " COMPONENT development)
+install(FILES ${zelmicspi_pc} DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+
+if(ZELMICSPI_BUILD_TOOLS)
+    foreach(program zelmic zelmic-sim)
+        if(TARGET ${program})
+            zelmicspi_program_rpath(${program})
+            install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+        endif()
+    endforeach()
+endif()

@@ -59,10 +59,8 @@
 
 #include <stdint.h>
 
-#define ZELMICSPI_VERSION_MAJOR 1
-#define ZELMICSPI_VERSION_MINOR 0
-#define ZELMICSPI_VERSION_PATCH 0
-#define ZELMICSPI_VERSION_STRING "1.0.0"
+/* ZELMICSPI_VERSION_MAJOR, _MINOR, _PATCH and ZELMICSPI_VERSION_STRING. */
+#include "zelmicspi_version.h"
 
 /* Calling convention of every call: __stdcall on 32-bit Windows. */
 #if defined(_WIN32) && !defined(_WIN64)
