@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Check an installed zelmicspi as a user meets it: zelmicspi.pc names the
+# prefix it was installed under and the expected version; the libraries carry
+# versioned SONAMEs; the installed programs find the libraries without
+# LD_LIBRARY_PATH; and two applications build against the installed files,
+# identify.c with pkg-config and generic_calls.cpp with find_package, and run
+# against the installed simulator.
+#
+#   check_installed.sh PREFIX VERSION WORK_DIRECTORY
+#
+# A prefix whose library folder the loader searches anyway (/usr, where the
+# Debian packages go) needs no search path at all; under any other prefix the
+# C application is linked with an RPATH, as pkg-config leaves that to its user.
+set -euo pipefail
+prefix=$1
+version=$2
+work=$3
+here=$(cd "$(dirname "$0")" && pwd)
+examples=$(cd "$here/../../examples" && pwd)
+unset LD_LIBRARY_PATH
+major=${version%%.*}
+
+fail() { echo "check_installed.sh: $*" >&2; exit 1; }
+
+rm -rf "$work"
+mkdir -p "$work"
+
+# ---- zelmicspi.pc --------------------------------------------------------
+multiarch=$(${CC:-cc} -print-multiarch 2>/dev/null || true)
+pcdir=
+for dir in "$prefix/lib/pkgconfig" "$prefix/lib/$multiarch/pkgconfig" "$prefix/lib64/pkgconfig"; do
+    if [ -f "$dir/zelmicspi.pc" ]; then pcdir=$dir; break; fi
+done
+[ -n "$pcdir" ] || fail "no zelmicspi.pc under $prefix"
+export PKG_CONFIG_PATH=$pcdir
+[ "$(pkg-config --variable=prefix zelmicspi)" = "$prefix" ] ||
+    fail "zelmicspi.pc names prefix $(pkg-config --variable=prefix zelmicspi), not $prefix"
+libdir=$(pkg-config --variable=libdir zelmicspi)
+case "$libdir" in *//*) fail "zelmicspi.pc has libdir $libdir" ;; esac
+[ "$libdir/pkgconfig" = "$pcdir" ] || fail "zelmicspi.pc has libdir $libdir, but lies in $pcdir"
+[ "$(pkg-config --modversion zelmicspi)" = "$version" ] ||
+    fail "zelmicspi.pc has version $(pkg-config --modversion zelmicspi), not $version"
+
+# ---- the libraries and the programs --------------------------------------
+for name in zelmicspi quenvoUSB quenvoSerial; do
+    soname=$(readelf -d "$libdir/lib$name.so" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')
+    [ "$soname" = "lib$name.so.$major" ] || fail "lib$name.so has SONAME '$soname', not lib$name.so.$major"
+    [ -f "$libdir/lib$name.so.$version" ] || fail "no lib$name.so.$version in $libdir"
+done
+for program in zelmic zelmic-sim; do
+    [ -x "$prefix/bin/$program" ] || fail "$program is not installed in $prefix/bin"
+done
+# The tool must load the installed libraries, not the build tree's.
+for name in zelmicspi quenvoUSB quenvoSerial; do
+    resolved=$(ldd "$prefix/bin/zelmic" | sed -n "s/^[[:space:]]*lib$name\.so\.$major => \([^ ]*\) .*/\1/p")
+    [ "$(realpath "$resolved" 2>/dev/null)" = "$(realpath "$libdir/lib$name.so.$major")" ] ||
+        fail "the installed zelmic loads lib$name.so.$major from '$resolved', not from $libdir"
+done
+[ "$("$prefix/bin/zelmic" --version)" = "zelmic $version" ] || fail "zelmic --version does not say $version"
+
+# ---- a C application, with pkg-config ------------------------------------
+rpath=()
+[ "$prefix" = /usr ] || rpath=(-Wl,-rpath,"$libdir")
+# shellcheck disable=SC2046 # pkg-config's output is a list of flags
+${CC:-cc} -std=c11 -Wall -Werror "$examples/identify.c" -o "$work/identify" \
+    $(pkg-config --cflags --libs zelmicspi) "${rpath[@]}"
+"$here/with_simulator.sh" "$prefix/bin/zelmic-sim" "$work/identify" >"$work/identify.out" ||
+    { cat "$work/identify.out"; fail "identify failed against the simulator"; }
+grep -q "^zelmicspi *$version\$" "$work/identify.out" || fail "identify was built with another version's header"
+grep -q "^ident *0x1234\$" "$work/identify.out" || { cat "$work/identify.out"; fail "identify did not identify the simulator"; }
+
+# ---- a C++ application, with find_package --------------------------------
+cmake_args=(-DZELMICSPI_EXPECTED_VERSION="$version" -DZELMICSPI_EXAMPLES="$examples")
+[ "$prefix" = /usr ] || cmake_args+=(-DCMAKE_PREFIX_PATH="$prefix")
+cmake -S "$here/consumer" -B "$work/consumer" "${cmake_args[@]}" >"$work/consumer.log" ||
+    { cat "$work/consumer.log"; fail "the find_package consumer did not configure"; }
+cmake --build "$work/consumer" >>"$work/consumer.log" ||
+    { cat "$work/consumer.log"; fail "the find_package consumer did not build"; }
+"$here/with_simulator.sh" "$prefix/bin/zelmic-sim" "$work/consumer/generic_calls" >"$work/generic_calls.out" ||
+    { cat "$work/generic_calls.out"; fail "generic_calls failed against the simulator"; }
+echo "the zelmicspi installed in $prefix is complete: version $version, both applications ran"
