@@ -4,7 +4,8 @@
 # warnings of its own), under AddressSanitizer with UndefinedBehaviorSanitizer,
 # and under ThreadSanitizer. The Python package's tests run against the plain
 # build: a sanitizer's runtime must be the first library a process loads,
-# which a Python interpreter's is not.
+# which a Python interpreter's is not. The plain build also makes the manual
+# (the docs target), which fails on any doxygen warning.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -19,6 +20,7 @@ run_suite() {
 }
 
 run_suite build-test -DCMAKE_BUILD_TYPE=Debug
+cmake --build "$top/build-test" --target docs
 # Debian's interpreter, which has Debian's pytest, whatever else is on PATH.
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
