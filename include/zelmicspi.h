@@ -61,6 +61,10 @@
  * All state is process-wide. One re-entrant exchange lock serialises the
  * command calls (identification, generic and typed calls) of all threads
  * and all handles: each holds it around exactly one request/reply exchange.
+ * Waiting calls are served in the order they asked; a call that asks while
+ * the lock is passing to the first waiter may go first, but only once per
+ * waiter, so that no call waits for more than about twice as many exchanges
+ * as there are threads calling.
  * ZELMICSPI_TransceiveData() does not take the lock, so an application that
  * calls it directly while other threads issue command calls on the same
  * handle must serialise those itself. ZELMICSPI_Close(), ZELMICSPI_SetTimeout()
