@@ -32,7 +32,8 @@ for dir in "$prefix/lib/pkgconfig" "$prefix/lib/$multiarch/pkgconfig" "$prefix/l
     if [ -f "$dir/zelmicspi.pc" ]; then pcdir=$dir; break; fi
 done
 [ -n "$pcdir" ] || fail "no zelmicspi.pc under $prefix"
-export PKG_CONFIG_PATH=$pcdir
+# pkg-config searches /usr's folders by itself.
+[ "$prefix" = /usr ] || export PKG_CONFIG_PATH=$pcdir
 [ "$(pkg-config --variable=prefix zelmicspi)" = "$prefix" ] ||
     fail "zelmicspi.pc names prefix $(pkg-config --variable=prefix zelmicspi), not $prefix"
 libdir=$(pkg-config --variable=libdir zelmicspi)
