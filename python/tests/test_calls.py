@@ -94,10 +94,10 @@ def test_raw_exchange_and_the_link_calls(instrument):
 )
 def test_lengths_and_types_are_checked_before_the_call(call, error):
     with connected("usb") as inst:
-        before = zelmicspi.trace.last_line()
+        zelmicspi.trace.log("MARK")
         with pytest.raises(error):
             call(inst)
-        assert zelmicspi.trace.last_line() == before, "nothing reached the library"
+        assert zelmicspi.trace.last_line() == "MARK ", "nothing reached the library"
         assert inst.no2_addition() == NO2
 
 
