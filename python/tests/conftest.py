@@ -19,6 +19,10 @@ import zelmicspi  # noqa: E402  (after the environment is set)
 
 LINES = ["usb", "serial", "block"]
 
+# The simulator's defaults.
+NO2 = bytes.fromhex("10 21 32 43 54 65 76")
+O2 = bytes.fromhex("A0 B1 C2 D3 E4 F5 06")
+
 
 @contextlib.contextmanager
 def connected(line, identify=True, timeout_ms=None, **faults):

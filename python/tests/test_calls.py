@@ -1,12 +1,9 @@
 """Every call against the simulator, over USB, serial and serial block mode."""
 
 import pytest
-from conftest import LINES, connected
+from conftest import LINES, NO2, O2, connected
 
 import zelmicspi
-
-NO2 = bytes.fromhex("10 21 32 43 54 65 76")
-O2 = bytes.fromhex("A0 B1 C2 D3 E4 F5 06")
 
 
 @pytest.mark.parametrize("line", LINES)

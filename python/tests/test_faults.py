@@ -1,11 +1,9 @@
 """The simulator's faults, as each line reports them."""
 
 import pytest
-from conftest import connected
+from conftest import NO2, connected
 
 import zelmicspi
-
-NO2 = bytes.fromhex("10 21 32 43 54 65 76")
 
 
 @pytest.mark.parametrize(
@@ -35,7 +33,6 @@ def test_absorbed_faults_leave_the_calls_working(line, faults):
         assert inst.ident == 0x1234
         assert inst.no2_addition() == NO2
         assert inst.box_list().leading == 3
-
 
 
 @pytest.mark.parametrize("line, code", [("usb", -1), ("serial", -103)])

@@ -3,11 +3,10 @@
 import threading
 from concurrent.futures import ThreadPoolExecutor
 
-from conftest import connected
+from conftest import NO2, connected
 
 import zelmicspi
 
-NO2 = bytes.fromhex("10 21 32 43 54 65 76")
 IDENT_REPLY = bytes.fromhex("00000000 3412")
 BOXES = zelmicspi.BoxList(3, [0x0111, 0x0222, 0x0333])
 
