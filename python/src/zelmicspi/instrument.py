@@ -65,6 +65,10 @@ class Instrument:
     The identity (ident and serial number) that command requests carry is
     one per process in the library: it is whatever the latest
     :meth:`identify` of any instrument read.
+
+    Attributes: ``device`` (the path it was opened with), ``link``
+    (``"usb"`` or ``"serial"``), ``block_mode``, and ``ident`` and
+    ``serial_number`` (None until identified).
     """
 
     ident: Optional[int]
