@@ -12,7 +12,8 @@
 
 namespace zelmic::sim {
 
-const char diagnostic_usage[] = R"(Diagnostics:
+const char diagnostic_usage[] = R"(
+Diagnostics:
   --replay FILE        answer as the instrument in FILE did: a recording made
                        with --proxy, or a trace file the library wrote (its
                        USB exchanges; with --serial, its block-mode ones)

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -134,6 +136,13 @@ TEST(Program, BadFlagsGiveOneLineAndStatusTwo)
         {"--no-reply=1"},
         {"--block-mode"},
         {"stray"},
+        {"--proxy", "/dev/null"},
+        {"--record", "session.txt"},
+        {"--replay", "a.txt", "--proxy", "/dev/null", "--record", "b.txt"},
+        {"--unmatched", "5"},
+        {"--replay", "a.txt", "--unmatched", "sometimes"},
+        {"--replay", "a.txt", "--stray", "2"},
+        {"--baud", "0"},
     };
     for (const auto &args : cases) {
         SCOPED_TRACE(args[0]);
@@ -144,6 +153,26 @@ TEST(Program, BadFlagsGiveOneLineAndStatusTwo)
         EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
         EXPECT_EQ(program.line(), "") << "nothing on stdout";
     }
+}
+
+TEST(Program, ReplayAnswersAsRecordedAndReportsWhatItCanNot)
+{
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("zelmic-replay-" + std::to_string(::getpid()) + ".txt"))
+                                 .string();
+    std::ofstream(path) << "# zelmic-sim recording\nlink usb\n"
+                           "exchange at 0 after 0 request 42 reply 22 06 00 00 00 00 00 00 00 21 43\n";
+    Program program({"--replay", path, "--unmatched", "0x105"});
+    {
+        simtest::Client client(program.line());
+        EXPECT_EQ(client.usb_exchange({0x42}), (Bytes{0, 0, 0, 0, 0x21, 0x43}));
+        EXPECT_EQ(client.usb_exchange(simtest::command(0x2506)), simtest::le(0x105, 4));
+    }
+    program.signal(SIGTERM);
+    const std::string message = program.all_of_stderr();
+    EXPECT_EQ(program.wait(), 0);
+    std::filesystem::remove(path);
+    EXPECT_EQ(message, "zelmic-sim: no recorded reply for request 4F 34 12 E8 03 00 00 06 25: status 261\n");
 }
 
 TEST(Program, HelpGoesToStdoutAndExitsZero)
