@@ -3,8 +3,9 @@
 #   Linux     three Debian packages from the install components:
 #             libzelmicspi1 (runtime), libzelmicspi-dev (development),
 #             zelmicspi-tools (tools)
-#   Windows   one zip of the whole installed tree: the three DLLs, their
-#             import libraries, the headers, zelmic.exe and README.md
+#   Windows   one zip of the whole installed tree, -win32 or -win64: the
+#             three DLLs, their import libraries in both formats, the
+#             headers, zelmic.exe and README.md
 set(CPACK_PACKAGE_NAME zelmicspi)
 set(CPACK_PACKAGE_VENDOR "zelmicspi developers")
 set(CPACK_PACKAGE_CONTACT "zelmicspi developers")
@@ -17,7 +18,11 @@ if(WIN32)
     install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . COMPONENT runtime)
     set(CPACK_GENERATOR ZIP)
     set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
-    set(CPACK_PACKAGE_FILE_NAME zelmicspi-${PROJECT_VERSION}-win32)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+        set(CPACK_PACKAGE_FILE_NAME zelmicspi-${PROJECT_VERSION}-win64)
+    else()
+        set(CPACK_PACKAGE_FILE_NAME zelmicspi-${PROJECT_VERSION}-win32)
+    endif()
     set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
     set(CPACK_GENERATOR DEB)

@@ -2,7 +2,8 @@
 # Make the Windows zip, build-win/packages/zelmicspi-<version>-win32.zip, from
 # the cross build that scripts/test-windows.sh makes (made here when it is
 # missing), and check that it is complete: the three DLLs, their import
-# libraries, the headers, zelmic.exe and README.md.
+# libraries in both formats, the headers, zelmic.exe and README.md. A 64-bit
+# build directory gives zelmicspi-<version>-win64.zip.
 #
 #   scripts/package-windows.sh [build directory]     (default: build-win)
 set -euo pipefail
@@ -19,11 +20,15 @@ rm -rf "$build/packages"
 (cd "$build" && cpack -G ZIP)
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-zip=$build/packages/zelmicspi-$version-win32.zip
-[ -f "$zip" ] || { echo "package-windows.sh: cpack made no $zip" >&2; exit 1; }
+zips=("$build/packages/zelmicspi-$version"-win*.zip)
+if [ ${#zips[@]} -ne 1 ] || [ ! -f "${zips[0]}" ]; then
+    echo "package-windows.sh: cpack made no zelmicspi-$version-win32.zip or -win64.zip" >&2
+    exit 1
+fi
+zip=${zips[0]}
 unzip -l "$zip"
 
-top_dir=zelmicspi-$version-win32
+top_dir=$(basename "$zip" .zip)
 expected=(
     bin/zelmicspi.dll bin/quenvoUSB.dll bin/quenvoSerial.dll bin/zelmic.exe
     lib/libzelmicspi.dll.a lib/libquenvoUSB.dll.a lib/libquenvoSerial.dll.a
