@@ -63,11 +63,15 @@ public:
     HandleTable() = default;
     HandleTable(const HandleTable &) = delete;
     HandleTable &operator=(const HandleTable &) = delete;
-    // At exit: whatever is still open is closed.
+    // At exit: whatever is still open is closed, unless a call on another
+    // thread still uses it; the process is ending, and that call must not
+    // find its port gone.
     ~HandleTable()
     {
-        for (Slot &slot : slots_)
-            delete slot.device;
+        for (Slot &slot : slots_) {
+            if ((slot.state.load(std::memory_order_acquire) & ~listed) == 0)
+                delete slot.device;
+        }
     }
 
     // Put device in the lowest free slot. False when every slot is taken.
