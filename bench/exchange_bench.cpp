@@ -454,8 +454,6 @@ int instructions_child(const std::string &kind, std::uint32_t size, std::uint32_
     }
     // A few first, so that nothing done once (first touches, lazy binding)
     // is counted.
-    if (!zelmicspi_bench_measured_exchanges(nullptr, nullptr, size, 0, buffer.data()))
-        return 1;
     for (int i = 0; i < 5; ++i) {
         if (lib ? !lib->exchange(size, buffer.data()) : !raw->exchange(size, buffer.data(), true))
             return 1;

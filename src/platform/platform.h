@@ -27,15 +27,17 @@ private:
 };
 
 // A re-entrant lock that serves its waiters in the order they arrived: a
-// release hands it straight to the longest waiter, so a thread that lets go
-// and asks again queues behind those already waiting. Lifetime as Mutex.
+// release offers it to the longest waiter, and a thread that asks while the
+// offer is open (the one that let go, asking again) may go first, but only
+// once per waiter. Lifetime as Mutex.
 class FairMutex {
 public:
     void init() noexcept;
     void destroy() noexcept;
     void lock() noexcept;
     void unlock() noexcept;
-    // Threads queued for the lock at this moment, for tests and diagnostics.
+    // Threads queued for the lock or offered it at this moment, for tests
+    // and diagnostics.
     std::size_t waiters() noexcept;
 
 private:
