@@ -1,6 +1,6 @@
-// The serial line's frame, both directions: 0x22, the data length as 4 bytes
-// little-endian, the data, then a CRC-16/CCITT-FALSE over the length and data
-// bytes, 2 bytes little-endian. Shared by the serial transport and the
+// The serial line's frame, both directions, as wire_format.h lays it out: the
+// frame header, the data, then the CRC over the length and data bytes. Its
+// encoder and incremental decoder, shared by the serial transport and the
 // instrument simulator.
 #pragma once
 
@@ -8,14 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "wire_format.h"
+
 namespace quenvo::serial_frame {
-
-constexpr std::uint8_t lead_byte = 0x22;
-constexpr std::size_t header_size = 5; // lead byte and length
-constexpr std::size_t crc_size = 2;
-
-// CRC-16/CCITT-FALSE: polynomial 0x1021, initial 0xFFFF, not reflected, no final xor.
-std::uint16_t crc16(const std::uint8_t *data, std::size_t length, std::uint16_t crc = 0xFFFF) noexcept;
 
 // The whole frame for data.
 std::vector<std::uint8_t> encode(const std::uint8_t *data, std::uint32_t length);
@@ -45,13 +40,13 @@ private:
     std::size_t keep_;
     State state_ = State::need_more;
     bool have_lead_ = false;
-    std::uint8_t header_[4] = {};
+    std::uint8_t header_[zelmic::wire::frame_length_size] = {};
     std::size_t header_got_ = 0;
     std::uint32_t length_ = 0;
     std::uint32_t data_got_ = 0;
-    std::uint8_t crc_bytes_[2] = {};
+    std::uint8_t crc_bytes_[zelmic::wire::serial_crc_size] = {};
     std::size_t crc_got_ = 0;
-    std::uint16_t crc_ = 0xFFFF;
+    std::uint16_t crc_ = zelmic::wire::serial_crc_initial;
     std::size_t skipped_ = 0;
     std::vector<std::uint8_t> data_;
 };

@@ -8,16 +8,14 @@
 #include <cstdint>
 
 #include "frame/buffer.h"
-#include "frame/byte_order.h"
+#include "wire_format.h"
 
 namespace zelmic::commands {
 
-constexpr std::uint8_t command_lead_byte = 0x4F;
-constexpr std::uint32_t request_header_size = 9;
-
-// A command request: 0x4F, the current ident and serial number of this
-// moment, the command word (code with bit 15 for a write), then length
-// payload bytes copied from payload, or zeros when payload is null.
+// A command request (wire_format.h) stamped with the current ident and
+// serial number of this moment, the command word (code with the write flag
+// for a write), then length payload bytes copied from payload, or zeros when
+// payload is null.
 Buffer build_request(std::uint32_t command, bool write, const std::uint8_t *payload, std::uint32_t length);
 
 // One exchange under the exchange lock, the only place the command calls take it.
@@ -44,7 +42,6 @@ std::int32_t set_record(std::uint32_t handle, const char *traceLine, std::uint32
                         const std::uint8_t (&record)[7]);
 std::int32_t get_box_list(std::uint32_t handle, std::uint8_t *leading, std::uint8_t *list, std::uint32_t capacity);
 
-// A reply's status word: signed, little-endian, in its first four bytes.
-inline std::int32_t read_status_word(const std::uint8_t *bytes) { return static_cast<std::int32_t>(load_le32(bytes)); }
+using wire::read_status_word;
 
 } // namespace zelmic::commands

@@ -23,7 +23,4 @@ std::int32_t usb_exchange(std::uint32_t handle, const std::uint8_t *request, std
 std::int32_t serial_exchange(std::uint32_t handle, const std::uint8_t *request, std::uint32_t requestLength,
                              std::uint8_t *reply, std::uint32_t replyCapacity, std::uint32_t *received);
 
-// Link class of a command word on the serial link outside block mode.
-std::uint8_t serial_link_class(std::uint16_t commandWord) noexcept;
-
 } // namespace zelmic::link

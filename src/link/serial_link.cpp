@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "frame/buffer.h"
-#include "frame/byte_order.h"
 #include "link/link.h"
 #include "trace/trace.h"
 #include "transport/serial.h"
+#include "wire_format.h"
 
 namespace zelmic::link {
 
@@ -18,9 +18,6 @@ namespace {
 
 constexpr std::uint32_t block_mode_timeout_ms = 10000;
 constexpr std::uint32_t packet_mode_timeout_ms = 1000;
-constexpr std::uint8_t command_lead_byte = 0x4F;
-constexpr std::uint32_t command_header_size = 9;
-
 constexpr std::uint16_t link_class_1[] = {0x1008, 0x242E, 0x250A, 0x250F, 0x2512, 0x2514, 0x2515,
                                           0x2517, 0x251B, 0x2522, 0x2534, 0x253B, 0x2541, 0x256D,
                                           0x2605, 0x2800, 0x2906, 0x290A, 0x290E, 0x2919, 0x2920};
@@ -30,6 +27,16 @@ template <std::size_t N>
 bool contains(const std::uint16_t (&words)[N], std::uint16_t word)
 {
     return std::find(std::begin(words), std::end(words), word) != std::end(words);
+}
+
+// Link class of a command word, write flag included (see wire_format.h).
+std::uint8_t link_class(std::uint16_t commandWord) noexcept
+{
+    if (contains(link_class_1, commandWord))
+        return 1;
+    if (contains(link_class_2, commandWord))
+        return 2;
+    return 0;
 }
 
 std::int32_t block_mode_exchange(std::uint32_t handle, const std::uint8_t *request, std::uint32_t requestLength,
@@ -51,25 +58,16 @@ std::int32_t packet_mode_exchange(std::uint32_t handle, const std::uint8_t *requ
     if (requestLength > 0)
         std::memcpy(copy.data(), request, requestLength);
     std::uint8_t *bytes = copy.data();
-    if (requestLength >= command_header_size && bytes[0] == command_lead_byte) {
-        bytes[1] = serial_link_class(load_le16(bytes + 7));
-        bytes[2] = 0;
-        store_le32(bytes + 3, replyCapacity);
+    if (requestLength >= wire::command_header_size && bytes[0] == wire::command_lead_byte) {
+        bytes[wire::rewrite_link_class_offset] = link_class(wire::load_le16(bytes + wire::command_word_offset));
+        bytes[wire::rewrite_cleared_offset] = 0;
+        wire::store_le32(bytes + wire::rewrite_capacity_offset, replyCapacity);
     }
     return transport::serial::transceive(handle, bytes, requestLength, reply, replyCapacity, received,
                                          packet_mode_timeout_ms);
 }
 
 } // namespace
-
-std::uint8_t serial_link_class(std::uint16_t commandWord) noexcept
-{
-    if (contains(link_class_1, commandWord))
-        return 1;
-    if (contains(link_class_2, commandWord))
-        return 2;
-    return 0;
-}
 
 std::int32_t serial_exchange(std::uint32_t handle, const std::uint8_t *request, std::uint32_t requestLength,
                              std::uint8_t *reply, std::uint32_t replyCapacity, std::uint32_t *received)

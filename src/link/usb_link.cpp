@@ -1,60 +1,58 @@
-// USB frame link. Frame, both directions: 0x22, the data length as 4 bytes
-// little-endian, the data. Every read asks for the whole count in one
-// transport call: a short count is a failure at once, and the only waiting is
-// the transport's own time-out.
+// USB frame link: the request and the reply each in a frame of
+// wire_format.h. Every read asks for the whole count in one transport call:
+// a short count is a failure at once, and the only waiting is the
+// transport's own time-out.
 #include <algorithm>
 
 #include "frame/buffer.h"
-#include "frame/byte_order.h"
 #include "link/link.h"
 #include "platform/platform.h"
 #include "trace/trace.h"
 #include "transport/usb.h"
+#include "wire_format.h"
 
 namespace zelmic::link {
 
 namespace {
 
-constexpr std::uint8_t lead_byte = 0x22;
-constexpr std::uint32_t header_size = 5;
+// The texts a failed whole-count read traces: one for a read error, one for
+// a short count. The short-count text is followed by the bytes that did
+// arrive, unless the caller asks for it alone.
+struct ReadFailure {
+    const char *error;
+    const char *short_count;
+    bool trace_arrived = true;
+};
 
-// Outcome of one whole-count read.
-enum class Read { ok, error, short_count };
-
-// Read exactly wanted bytes. On a short count, trace failure with the bytes
-// that did arrive; a transport that claims more than it was asked for is
-// never believed beyond the buffer.
-Read read_exactly(std::uint32_t handle, std::uint8_t *buffer, std::uint32_t wanted, std::uint32_t &count)
+// Read exactly wanted bytes into buffer in one transport call. On a failure,
+// trace its text and return ZELMICSPI_ERR_READ. A transport that claims more
+// than it was asked for is never believed beyond the buffer.
+std::int32_t read_exactly(std::uint32_t handle, std::uint8_t *buffer, std::uint32_t wanted,
+                          const ReadFailure &failure)
 {
-    count = 0;
-    if (transport::usb::read(handle, buffer, wanted, &count) != 0)
-        return Read::error;
-    return count == wanted ? Read::ok : Read::short_count;
-}
-
-void trace_arrived(const char *line, const std::uint8_t *buffer, std::uint32_t count, std::uint32_t wanted)
-{
-    trace::log(line, buffer, std::min(count, wanted));
+    std::uint32_t count = 0;
+    if (transport::usb::read(handle, buffer, wanted, &count) != 0) {
+        trace::log(failure.error);
+        return ZELMICSPI_ERR_READ;
+    }
+    if (count != wanted) {
+        trace::log(failure.short_count, buffer, failure.trace_arrived ? std::min(count, wanted) : 0);
+        return ZELMICSPI_ERR_READ;
+    }
+    return ZELMICSPI_OK;
 }
 
 // Skip everything up to the reply's lead byte. There is no limit on the
 // bytes skipped; only a read error or a time-out ends the hunt otherwise.
 std::int32_t hunt_lead_byte(std::uint32_t handle)
 {
+    static constexpr ReadFailure failure = {"+++ error reading header identifier 0x22",
+                                            "+++ read frame header identifier 0x22 failed (timeout)", false};
     for (;;) {
         std::uint8_t byte = 0;
-        std::uint32_t count = 0;
-        switch (read_exactly(handle, &byte, 1, count)) {
-        case Read::error:
-            trace::log("+++ error reading header identifier 0x22");
-            return ZELMICSPI_ERR_READ;
-        case Read::short_count:
-            trace::log("+++ read frame header identifier 0x22 failed (timeout)");
-            return ZELMICSPI_ERR_READ;
-        case Read::ok:
-            break;
-        }
-        if (byte == lead_byte)
+        if (std::int32_t result = read_exactly(handle, &byte, 1, failure); result != ZELMICSPI_OK)
+            return result;
+        if (byte == wire::frame_lead_byte)
             return ZELMICSPI_OK;
         trace::log("+++ read frame header failed (first byte not equal 0x22, got from device:)", &byte, 1);
     }
@@ -64,17 +62,11 @@ std::int32_t hunt_lead_byte(std::uint32_t handle)
 std::int32_t drain_surplus(std::uint32_t handle, std::uint32_t surplus)
 {
     Buffer scratch = Buffer::uninitialised(surplus);
-    std::uint32_t count = 0;
-    switch (read_exactly(handle, scratch.data(), surplus, count)) {
-    case Read::error:
-        trace::log("+++ read dummy data failed");
-        return ZELMICSPI_ERR_READ;
-    case Read::short_count:
-        trace_arrived("+++ read dummy data failed (invalid length)", scratch.data(), count, surplus);
-        return ZELMICSPI_ERR_READ;
-    case Read::ok:
-        break;
-    }
+    if (std::int32_t result = read_exactly(handle, scratch.data(), surplus,
+                                           {"+++ read dummy data failed",
+                                            "+++ read dummy data failed (invalid length)"});
+        result != ZELMICSPI_OK)
+        return result;
     trace::log("+++ Reading additional data (not returned in buffer)");
     trace::log("<<<", scratch.data(), surplus);
     return ZELMICSPI_OK;
@@ -87,9 +79,9 @@ std::int32_t usb_exchange(std::uint32_t handle, const std::uint8_t *request, std
 {
     const std::uint32_t start = platform::tick_count_ms();
 
-    std::uint8_t header[header_size] = {lead_byte};
-    store_le32(header + 1, requestLength);
-    if (transport::usb::write(handle, header, header_size) != 0) {
+    std::uint8_t header[wire::frame_header_size] = {wire::frame_lead_byte};
+    wire::store_le32(header + wire::frame_length_offset, requestLength);
+    if (transport::usb::write(handle, header, wire::frame_header_size) != 0) {
         trace::log("+++ write frame header failed");
         transport::usb::purge(handle);
         return ZELMICSPI_ERR_WRITE;
@@ -106,21 +98,16 @@ std::int32_t usb_exchange(std::uint32_t handle, const std::uint8_t *request, std
     if (std::int32_t result = hunt_lead_byte(handle); result != ZELMICSPI_OK)
         return result;
 
-    std::uint8_t length_bytes[4] = {};
-    std::uint32_t count = 0;
-    switch (read_exactly(handle, length_bytes, 4, count)) {
-    case Read::error:
-        trace::log("+++ error reading header data length");
-        return ZELMICSPI_ERR_READ;
-    case Read::short_count:
-        trace_arrived("+++ read frame header data length failed (less than 4 bytes)", length_bytes, count, 4);
-        return ZELMICSPI_ERR_READ;
-    case Read::ok:
-        break;
-    }
-    trace::log(">>> read header OK, data length:", length_bytes, 4);
+    // The lead byte is in; the rest of the header is the length field.
+    std::uint8_t length_bytes[wire::frame_length_size] = {};
+    if (std::int32_t result = read_exactly(handle, length_bytes, wire::frame_length_size,
+                                           {"+++ error reading header data length",
+                                            "+++ read frame header data length failed (less than 4 bytes)"});
+        result != ZELMICSPI_OK)
+        return result;
+    trace::log(">>> read header OK, data length:", length_bytes, wire::frame_length_size);
 
-    std::uint32_t length = load_le32(length_bytes);
+    std::uint32_t length = wire::load_le32(length_bytes);
     std::uint32_t surplus = 0;
     if (length > replyCapacity) {
         trace::message("DataLength %u, maxBytesRead %u", length, replyCapacity);
@@ -130,16 +117,11 @@ std::int32_t usb_exchange(std::uint32_t handle, const std::uint8_t *request, std
     }
 
     if (length > 0) {
-        switch (read_exactly(handle, reply, length, count)) {
-        case Read::error:
-            trace::log("+++ read frame data failed");
-            return ZELMICSPI_ERR_READ;
-        case Read::short_count:
-            trace_arrived("+++ read frame data failed (invalid length)", reply, count, length);
-            return ZELMICSPI_ERR_READ;
-        case Read::ok:
-            break;
-        }
+        if (std::int32_t result = read_exactly(handle, reply, length,
+                                               {"+++ read frame data failed",
+                                                "+++ read frame data failed (invalid length)"});
+            result != ZELMICSPI_OK)
+            return result;
     } else {
         trace::log("+++ Data length zero");
     }

@@ -7,7 +7,7 @@
 
 namespace {
 
-using quenvo::serial_frame::crc16;
+using zelmic::wire::crc16;
 using quenvo::serial_frame::Decoder;
 using quenvo::serial_frame::encode;
 using Bytes = std::vector<std::uint8_t>;
