@@ -39,10 +39,12 @@
 #include "figures.h"
 #include "quenvoUSB.h"
 #include "simulator.h"
+#include "wire_format.h"
 #include "zelmicspi.h"
 
 namespace {
 
+namespace wire = zelmic::wire;
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 
@@ -132,25 +134,26 @@ public:
     bool ok() const { return fd_ >= 0; }
 
     // The request frame of a read of size's code, then the reply frame read
-    // until whole into buffer (5 + size bytes).
+    // until whole into buffer (the frame header and size bytes).
     bool exchange(std::uint32_t size, std::uint8_t *buffer, bool split_writes) const
     {
-        const zelmic::sim::Instrument &in = instrument_;
-        const std::uint16_t code = code_for(size);
-        const std::uint8_t request[14] = {0x22, 9, 0, 0, 0, 0x4F,
-                                          static_cast<std::uint8_t>(in.ident), static_cast<std::uint8_t>(in.ident >> 8),
-                                          static_cast<std::uint8_t>(in.serial_number),
-                                          static_cast<std::uint8_t>(in.serial_number >> 8),
-                                          static_cast<std::uint8_t>(in.serial_number >> 16),
-                                          static_cast<std::uint8_t>(in.serial_number >> 24),
-                                          static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(code >> 8)};
+        constexpr std::size_t header = wire::frame_header_size;
+        constexpr std::size_t data = wire::command_header_size;
+        std::uint8_t request[header + data] = {wire::frame_lead_byte};
+        wire::store_le32(request + wire::frame_length_offset, data);
+        std::uint8_t *command = request + header;
+        command[0] = wire::command_lead_byte;
+        wire::store_le16(command + wire::command_ident_offset, instrument_.ident);
+        wire::store_le32(command + wire::command_serial_number_offset, instrument_.serial_number);
+        wire::store_le16(command + wire::command_word_offset, code_for(size));
         if (split_writes) {
-            if (::write(fd_, request, 5) != 5 || ::write(fd_, request + 5, 9) != 9)
+            if (::write(fd_, request, header) != static_cast<ssize_t>(header) ||
+                ::write(fd_, command, data) != static_cast<ssize_t>(data))
                 return false;
         } else if (::write(fd_, request, sizeof request) != static_cast<ssize_t>(sizeof request)) {
             return false;
         }
-        const std::size_t whole = 5 + static_cast<std::size_t>(size);
+        const std::size_t whole = header + static_cast<std::size_t>(size);
         std::size_t got = 0;
         while (got < whole) {
             const ssize_t n = ::read(fd_, buffer + got, whole - got);
@@ -158,7 +161,7 @@ public:
                 return false;
             got += static_cast<std::size_t>(n);
         }
-        return buffer[0] == 0x22;
+        return buffer[0] == wire::frame_lead_byte;
     }
 
 private:
@@ -201,7 +204,7 @@ void reply_sizes_row(const Settings &settings, const LibrarySide &lib, const Raw
     std::printf("  %8s %10s %10s %10s %12s %12s   aim: lib/raw >= 0.95\n", "reply", "library", "raw 1 wr", "raw 2 wr",
                 "lib/raw 1wr", "lib/raw 2wr");
     for (std::uint32_t size : reply_sizes) {
-        Bytes buffer(size + 5);
+        Bytes buffer(wire::frame_header_size + size);
         std::vector<double> lib_rates, raw1_rates, raw2_rates, ratio1, ratio2;
         for (int round = 0; round < settings.rounds; ++round) {
             double l = 0, r1 = 0, r2 = 0;
@@ -385,7 +388,7 @@ bool append_one_line(const std::string &path)
 void trace_row(const Settings &settings, const LibrarySide &lib, const RawSide &raw)
 {
     constexpr std::uint32_t size = 8;
-    std::uint8_t buffer[size + 5];
+    std::uint8_t buffer[wire::frame_header_size + size];
     std::vector<double> off, on, off_ratio, on_ratio, append_rates;
     for (int phase = 0; phase < 2; ++phase) {
         if (phase == 1)
@@ -440,7 +443,7 @@ __attribute__((noinline)) bool zelmicspi_bench_measured_exchanges(const LibraryS
 
 int instructions_child(const std::string &kind, std::uint32_t size, std::uint32_t count)
 {
-    Bytes buffer(size + 5);
+    Bytes buffer(wire::frame_header_size + size);
     std::unique_ptr<LibrarySide> lib;
     std::unique_ptr<RawSide> raw;
     if (kind == "lib") {

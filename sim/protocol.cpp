@@ -2,34 +2,29 @@
 
 #include <algorithm>
 
+#include "wire_format.h"
+
 namespace zelmic::sim::detail {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint8_t request_ident = 0x42;
-constexpr std::uint8_t request_serial_number = 0x40;
-constexpr std::uint8_t request_command = 0x4F;
-constexpr std::size_t command_header_size = 9;
-
-std::uint32_t load_le(const std::uint8_t *bytes, std::size_t width)
+void append_le16(Bytes &out, std::uint16_t value)
 {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < width; ++i)
-        value |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
-    return value;
+    out.resize(out.size() + 2);
+    wire::store_le16(out.data() + out.size() - 2, value);
 }
 
-void append_le(Bytes &out, std::uint32_t value, std::size_t width)
+void append_le32(Bytes &out, std::uint32_t value)
 {
-    for (std::size_t i = 0; i < width; ++i)
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    out.resize(out.size() + 4);
+    wire::store_le32(out.data() + out.size() - 4, value);
 }
 
 Bytes status(std::int32_t word)
 {
     Bytes out;
-    append_le(out, static_cast<std::uint32_t>(word), 4);
+    append_le32(out, static_cast<std::uint32_t>(word));
     return out;
 }
 
@@ -49,12 +44,12 @@ std::int32_t write_fixed(std::array<std::uint8_t, N> &value, const std::uint8_t 
 
 Bytes command(Instrument &instrument, const Bytes &request)
 {
-    const auto word = static_cast<std::uint16_t>(load_le(&request[7], 2));
-    const auto code = static_cast<std::uint16_t>(word & ~write_flag);
-    const std::uint8_t *payload = request.data() + command_header_size;
-    const std::size_t payload_length = request.size() - command_header_size;
+    const std::uint16_t word = wire::load_le16(request.data() + wire::command_word_offset);
+    const auto code = static_cast<std::uint16_t>(word & ~wire::command_write_flag);
+    const std::uint8_t *payload = request.data() + wire::command_payload_offset;
+    const std::size_t payload_length = request.size() - wire::command_payload_offset;
 
-    if (word & write_flag) {
+    if (word & wire::command_write_flag) {
         switch (code) {
         case cmd_box_serial:
         case cmd_box_list:
@@ -76,8 +71,8 @@ Bytes command(Instrument &instrument, const Bytes &request)
         for (std::size_t i = 0; i < payload_length; ++i)
             sum += payload[i];
         Bytes out;
-        append_le(out, sum, 4);
-        append_le(out, code, 4);
+        append_le32(out, sum);
+        append_le32(out, code);
         return out;
     }
 
@@ -101,27 +96,29 @@ Bytes command(Instrument &instrument, const Bytes &request)
 
 Bytes answer(Instrument &instrument, const Bytes &request, RequestForm form)
 {
-    if (request.size() == 1 && request[0] == request_ident) {
+    if (request.size() == 1 && request[0] == wire::ident_request) {
         Bytes out = status(status_ok);
-        append_le(out, instrument.ident, 2);
+        append_le16(out, instrument.ident);
         return out;
     }
-    if (request.size() == 1 && request[0] == request_serial_number) {
+    if (request.size() == 1 && request[0] == wire::serial_number_request) {
         Bytes out = status(status_ok);
-        append_le(out, instrument.serial_number, 4);
+        append_le32(out, instrument.serial_number);
         return out;
     }
-    if (request.size() < command_header_size || request[0] != request_command)
+    if (request.size() < wire::command_header_size || request[0] != wire::command_lead_byte)
         return status(status_bad_request);
 
+    const std::uint8_t *bytes = request.data();
     if (form == RequestForm::identity) {
-        if (load_le(&request[1], 2) != instrument.ident || load_le(&request[3], 4) != instrument.serial_number)
+        if (wire::load_le16(bytes + wire::command_ident_offset) != instrument.ident ||
+            wire::load_le32(bytes + wire::command_serial_number_offset) != instrument.serial_number)
             return status(status_identity_mismatch);
         return command(instrument, request);
     }
 
     Bytes out = command(instrument, request);
-    const std::uint32_t capacity = load_le(&request[3], 4);
+    const std::uint32_t capacity = wire::load_le32(bytes + wire::rewrite_capacity_offset);
     if (out.size() > capacity)
         out.resize(capacity);
     return out;
@@ -133,7 +130,7 @@ std::size_t UsbDecoder::feed(const std::uint8_t *data, std::size_t length)
     while (i < length && state_ != State::complete) {
         switch (state_) {
         case State::hunt:
-            if (data[i++] == 0x22) {
+            if (data[i++] == wire::frame_lead_byte) {
                 state_ = State::length;
                 header_got_ = 0;
             }
@@ -141,7 +138,7 @@ std::size_t UsbDecoder::feed(const std::uint8_t *data, std::size_t length)
         case State::length:
             header_[header_got_++] = data[i++];
             if (header_got_ == sizeof header_) {
-                length_ = load_le(header_, sizeof header_);
+                length_ = wire::load_le32(header_);
                 if (length_ > max_request_length) {
                     state_ = State::hunt;
                 } else {
@@ -176,8 +173,8 @@ void UsbDecoder::reset()
 
 Bytes usb_frame(const Bytes &data)
 {
-    Bytes frame{0x22};
-    append_le(frame, static_cast<std::uint32_t>(data.size()), 4);
+    Bytes frame{wire::frame_lead_byte};
+    append_le32(frame, static_cast<std::uint32_t>(data.size()));
     frame.insert(frame.end(), data.begin(), data.end());
     return frame;
 }

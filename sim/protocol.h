@@ -4,6 +4,7 @@
 #pragma once
 
 #include "simulator.h"
+#include "wire_format.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +22,7 @@ enum class RequestForm {
 std::vector<std::uint8_t> answer(Instrument &instrument, const std::vector<std::uint8_t> &request,
                                  RequestForm form);
 
-// Incremental reader of USB request frames (0x22, 4-byte LE length, data).
+// Incremental reader of USB request frames (wire_format.h).
 class UsbDecoder {
 public:
     // Consumes bytes; returns how many were used. Stops after a frame's last
@@ -34,7 +35,7 @@ public:
 private:
     enum class State { hunt, length, data, complete };
     State state_ = State::hunt;
-    std::uint8_t header_[4] = {};
+    std::uint8_t header_[wire::frame_length_size] = {};
     std::size_t header_got_ = 0;
     std::uint32_t length_ = 0;
     std::vector<std::uint8_t> data_;

@@ -4,6 +4,7 @@
 #include "pty.h"
 #include "request_reader.h"
 #include "serial_frame.h"
+#include "wire_format.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,6 +27,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint8_t extra_byte = 0xEE;
 
 // Never the lead byte, so the client's hunt has to skip every one of them.
+static_assert((wire::frame_lead_byte & 0xF0) != 0xF0, "stray bytes are never the lead byte");
 std::uint8_t stray_byte(std::uint32_t index)
 {
     return static_cast<std::uint8_t>(0xF0 | (index & 0x0F));

@@ -79,7 +79,6 @@ constexpr std::uint16_t cmd_box_serial = 0x2100;
 constexpr std::uint16_t cmd_no2_addition = 0x2506;
 constexpr std::uint16_t cmd_o2_reference = 0x250E;
 constexpr std::uint16_t cmd_box_list = 0x2604;
-constexpr std::uint16_t write_flag = 0x8000;
 
 constexpr std::uint32_t max_request_length = 1u << 20;
 

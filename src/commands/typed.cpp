@@ -34,7 +34,8 @@ std::int32_t set_record(std::uint32_t handle, const char *traceLine, std::uint32
 std::int32_t get_box_list(std::uint32_t handle, std::uint8_t *leading, std::uint8_t *list, std::uint32_t capacity)
 {
     // 2n + 1 in 32 bits, as the instrument's protocol counts it.
-    const std::uint32_t reply_size = 2 * capacity + 1;
+    const auto reply_size = static_cast<std::uint32_t>(wire::box_list_entries_offset +
+                                                       wire::box_list_entry_size * capacity);
     Buffer reply = Buffer::zeroed(reply_size);
     trace::log("III GET QUENVO_LIST_BOX");
     std::uint32_t received = 0;
@@ -48,8 +49,8 @@ std::int32_t get_box_list(std::uint32_t handle, std::uint8_t *leading, std::uint
     // believed beyond the reply buffer.
     const std::uint32_t count = std::min(received, reply_size);
     *leading = reply.data()[0];
-    if (count > 1)
-        std::memcpy(list, reply.data() + 1, count - 1);
+    if (count > wire::box_list_entries_offset)
+        std::memcpy(list, reply.data() + wire::box_list_entries_offset, count - wire::box_list_entries_offset);
     return ZELMICSPI_OK;
 }
 

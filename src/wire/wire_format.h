@@ -121,4 +121,11 @@ constexpr std::uint8_t serial_number_request = 0x40;
 constexpr std::size_t serial_number_reply_value_offset = status_word_offset + status_word_size;
 constexpr std::size_t serial_number_reply_size = serial_number_reply_value_offset + 4;
 
+// ---- Box list reply
+// A leading byte (the instrument's count of entries), then one 16-bit entry
+// per box.
+
+constexpr std::size_t box_list_entries_offset = 1;
+constexpr std::size_t box_list_entry_size = 2;
+
 } // namespace zelmic::wire

@@ -1,6 +1,7 @@
 #include "client.h"
 
 #include "serial_frame.h"
+#include "wire_format.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ Bytes capacity_command(std::uint16_t word, std::uint32_t capacity, const Bytes &
 
 Bytes usb_frame(const Bytes &data)
 {
-    return cat(cat(Bytes{0x22}, le(static_cast<std::uint32_t>(data.size()), 4)), data);
+    return cat(cat(Bytes{zelmic::wire::frame_lead_byte}, le(static_cast<std::uint32_t>(data.size()), 4)), data);
 }
 
 Client::Client(const std::string &path)
@@ -97,13 +98,13 @@ Bytes Client::read(std::size_t count)
 Bytes Client::usb_exchange(const Bytes &request)
 {
     send(usb_frame(request));
-    const Bytes header = read(5);
-    if (header.size() != 5 || header[0] != 0x22) {
+    namespace wire = zelmic::wire;
+    const Bytes header = read(wire::frame_header_size);
+    if (header.size() != wire::frame_header_size || header[0] != wire::frame_lead_byte) {
         ADD_FAILURE() << "no USB reply header";
         return {};
     }
-    const std::uint32_t length = static_cast<std::uint32_t>(header[1] | header[2] << 8 | header[3] << 16 |
-                                                            static_cast<std::uint32_t>(header[4]) << 24);
+    const std::uint32_t length = wire::load_le32(header.data() + wire::frame_length_offset);
     Bytes data = read(length);
     EXPECT_EQ(data.size(), length) << "USB reply data cut short";
     return data;

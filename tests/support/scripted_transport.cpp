@@ -8,8 +8,11 @@
 
 #include "quenvoSerial.h"
 #include "quenvoUSB.h"
+#include "wire_format.h"
 
 namespace scripted {
+
+namespace wire = zelmic::wire;
 
 namespace {
 
@@ -106,10 +109,8 @@ void note_exchange_start(State &s)
 void collect_request(State &s, std::uint32_t handle, const std::uint8_t *bytes, std::uint32_t length)
 {
     if (!s.pending_length) {
-        if (length == 5 && bytes[0] == 0x22) {
-            s.pending_length = static_cast<std::uint32_t>(bytes[1]) | static_cast<std::uint32_t>(bytes[2]) << 8 |
-                               static_cast<std::uint32_t>(bytes[3]) << 16 |
-                               static_cast<std::uint32_t>(bytes[4]) << 24;
+        if (length == wire::frame_header_size && bytes[0] == wire::frame_lead_byte) {
+            s.pending_length = wire::load_le32(bytes + wire::frame_length_offset);
             s.pending_request.clear();
             note_exchange_start(s);
         }
@@ -131,11 +132,10 @@ void collect_request(State &s, std::uint32_t handle, const std::uint8_t *bytes, 
 
 Bytes usb_frame_announcing(std::uint32_t length, const Bytes &data)
 {
-    Bytes frame(5 + data.size());
-    frame[0] = 0x22;
-    for (int i = 0; i < 4; ++i)
-        frame[1 + i] = static_cast<std::uint8_t>(length >> 8 * i);
-    std::copy(data.begin(), data.end(), frame.begin() + 5);
+    Bytes frame(wire::frame_header_size + data.size());
+    frame[0] = wire::frame_lead_byte;
+    wire::store_le32(frame.data() + wire::frame_length_offset, length);
+    std::copy(data.begin(), data.end(), frame.begin() + wire::frame_header_size);
     return frame;
 }
 

@@ -37,7 +37,8 @@ struct SerialReply {
     std::optional<std::uint32_t> received;    // what received is set to (default: bytes delivered)
 };
 
-// 0x22, length (4 bytes LE), data: a USB reply frame.
+// A USB reply frame around data; usb_frame_announcing's length field says
+// length, whatever data holds.
 Bytes usb_frame(const Bytes &data);
 Bytes usb_frame_announcing(std::uint32_t length, const Bytes &data);
 

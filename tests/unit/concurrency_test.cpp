@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "command_fixture.h"
+#include "wire_format.h"
 
 using namespace commandtest;
 
@@ -21,9 +22,10 @@ namespace {
 // reached the wrong call shows.
 Bytes answer_for(const Bytes &request)
 {
-    if (request.size() < 9 || request[0] != 0x4F)
+    namespace wire = zelmic::wire;
+    if (request.size() < wire::command_header_size || request[0] != wire::command_lead_byte)
         return status_reply(0, Bytes(4, 0));
-    const std::uint32_t code = request[7] | static_cast<std::uint32_t>(request[8] & 0x7F) << 8;
+    const std::uint32_t code = wire::load_le16(request.data() + wire::command_word_offset) & ~wire::command_write_flag;
     return le32(code) + le32(~code);
 }
 

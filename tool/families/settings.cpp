@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "families.h"
 #include "hex.h"
+#include "wire_format.h"
 #include "zelmicspi.h"
 
 namespace zelmic::tool {
@@ -68,7 +69,7 @@ void write_record(std::uint32_t handle, Action action, const std::vector<std::ui
 void list_boxes(std::uint32_t handle, std::uint32_t capacity, Report &report)
 {
     std::uint8_t leading = 0;
-    std::vector<std::uint8_t> list(2 * static_cast<std::size_t>(capacity) + 1);
+    std::vector<std::uint8_t> list(wire::box_list_entry_size * capacity + 1);
     check(ZELMICSPI_GetBoxList(handle, &leading, list.data(), capacity), "listing the boxes (ZELMICSPI_GetBoxList)");
     // The call does not say how many bytes came: the leading byte counts the
     // entries, and no more than the room given can have been filled.
@@ -76,7 +77,7 @@ void list_boxes(std::uint32_t handle, std::uint32_t capacity, Report &report)
     nlohmann::ordered_json entries = nlohmann::ordered_json::array();
     std::string text;
     for (std::uint32_t i = 0; i < shown; ++i) {
-        auto entry = static_cast<std::uint16_t>(list[2 * i] | list[2 * i + 1] << 8);
+        const std::uint16_t entry = wire::load_le16(&list[wire::box_list_entry_size * i]);
         entries.push_back(entry);
         char word[8];
         std::snprintf(word, sizeof word, "0x%04X", static_cast<unsigned>(entry));
