@@ -359,7 +359,7 @@ const std::string &trace_directory()
     return directory;
 }
 
-std::string trace_file() { return trace_directory() + "/zelmicLog.txt"; }
+std::string trace_file() { return trace_directory() + "/" ZELMICSPI_TRACE_FILE_NAME; }
 
 std::size_t lines_in(const std::string &path)
 {

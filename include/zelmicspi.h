@@ -88,8 +88,8 @@
  * Exchanges and typed calls leave trace lines: a prefix word and the bytes
  * involved in hexadecimal, at most 10 bytes a line. The latest line is kept
  * in memory (ZELMICSPI_GetLogLine()); after ZELMICSPI_StartLogging() every
- * line is also appended to "zelmicLog.txt" in the temporary directory.
- * Prefixes:
+ * line is also appended to the trace file, #ZELMICSPI_TRACE_FILE_NAME
+ * ("zelmicLog.txt"), in the temporary directory. Prefixes:
  * - ">>>" USB request and status, "<<<" USB reply
  * - "BT>" / "BT<" block-mode serial request / reply
  * - "+++" failures and warnings
@@ -164,6 +164,10 @@ typedef struct zelmicspi_record7 {
 #define ZELMICSPI_SERIAL_HANDLE_BIT 0x10000000u /**< set in every serial handle */
 #define ZELMICSPI_MAX_USB_ID 32u                /**< the highest USB device id */
 /** @} */
+
+/** The trace file's name; ZELMICSPI_StartLogging() puts it in the temporary
+ * directory. */
+#define ZELMICSPI_TRACE_FILE_NAME "zelmicLog.txt"
 
 /** @name Command codes of the typed calls, and the write flag of a command word
  * @{ */
@@ -361,11 +365,11 @@ ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_GetBoxList(uint32_t handle, uint8
 /* ---- Trace ------------------------------------------------------------ */
 
 /**
- * Start the trace file: "zelmicLog.txt" in the temporary directory (on POSIX
- * $TMPDIR if set and not empty, else /tmp). Deletes the file if it exists and
- * appends every later trace line to it, one open/append/close per line, as
- * 8-bit text with CR LF. Characters outside ASCII are written as '?'. There
- * is no call to stop logging.
+ * Start the trace file: #ZELMICSPI_TRACE_FILE_NAME in the temporary directory
+ * (on POSIX $TMPDIR if set and not empty, else /tmp). Deletes the file if it
+ * exists and appends every later trace line to it, one open/append/close per
+ * line, as 8-bit text with CR LF. Characters outside ASCII are written as '?'.
+ * There is no call to stop logging.
  *
  * @retval ZELMICSPI_OK  always
  */

@@ -29,7 +29,7 @@ the request. raw sends its bytes as they are.
 --timeout sets the USB read time-out; the serial link's time-outs are the
 library's own (1 s, 10 s in block mode).
 
---log keeps the trace file ($TMPDIR/zelmicLog.txt, or /tmp/zelmicLog.txt;
+--log keeps the trace file ($TMPDIR/)" ZELMICSPI_TRACE_FILE_NAME R"(, or /tmp/)" ZELMICSPI_TRACE_FILE_NAME R"(;
 on Windows in the temporary directory) and prints its path on stderr;
 --trace prints the run's trace lines after the results (a "trace" array
 with --json). The demo always shows them.

@@ -8,13 +8,10 @@
 
 namespace zelmic::tool {
 
-namespace {
-
-constexpr char trace_file_name[] = "zelmicLog.txt";
-
-} // namespace
-
-std::string library_trace_path() { return trace_files::in_directory(trace_files::temp_directory(), trace_file_name); }
+std::string library_trace_path()
+{
+    return trace_files::in_directory(trace_files::temp_directory(), ZELMICSPI_TRACE_FILE_NAME);
+}
 
 TraceCapture::TraceCapture(bool keep_file, bool capture)
 {
@@ -24,7 +21,7 @@ TraceCapture::TraceCapture(bool keep_file, bool capture)
     } else if (capture) {
         private_directory_ = trace_files::make_private_directory();
         trace_files::start_logging_in(private_directory_);
-        path_ = trace_files::in_directory(private_directory_, trace_file_name);
+        path_ = trace_files::in_directory(private_directory_, ZELMICSPI_TRACE_FILE_NAME);
     }
 }
 

@@ -1,6 +1,6 @@
 // The library's trace file, for --log and --trace.
 //
-// The library writes "zelmicLog.txt" in the temporary directory and deletes
+// The library writes its trace file in the temporary directory and deletes
 // it when logging starts. With --log the tool uses that file and leaves it
 // for the user. With --trace alone it points the library at a private
 // directory instead: runs side by side (a test suite, a host application

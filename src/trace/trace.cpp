@@ -41,8 +41,6 @@ using LastGuard = platform::BasicGuard<SpinLock>;
 std::atomic<bool> logging_on{false};
 std::atomic<void *> callback_slot{nullptr};
 
-constexpr char trace_file_name[] = "zelmicLog.txt";
-
 // The trace file is 8-bit text: a character outside ASCII (a surrogate pair
 // counts as one character) is written as '?'.
 std::size_t to_8bit(const utf16 *text, char *out) noexcept
@@ -272,7 +270,7 @@ void start_logging() noexcept
     platform::temp_directory(trace_path, path_capacity);
     Line<path_capacity> path;
     path.append(trace_path);
-    path.append(trace_file_name);
+    path.append(ZELMICSPI_TRACE_FILE_NAME);
     copy_bounded(trace_path, path_capacity, path.c_str());
     platform::delete_file(trace_path);
     logging_on.store(true);

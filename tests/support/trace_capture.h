@@ -19,7 +19,7 @@ public:
     TraceCapture &operator=(const TraceCapture &) = delete;
 
     const std::string &directory() const { return directory_; }
-    std::string path() const { return directory_ + "/zelmicLog.txt"; }
+    std::string path() const { return directory_ + "/" ZELMICSPI_TRACE_FILE_NAME; }
     // The file's lines, without their CR LF; empty if there is no file.
     std::vector<std::string> lines() const;
     // The raw contents of the file.

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "zelmicspi.h"
+
 namespace tooltest {
 namespace {
 
@@ -42,10 +44,11 @@ TEST_F(Zelmic, TraceAloneLeavesNoFileBehind)
 {
     expect_success(zelmic({"identify", "--trace"}));
     // Nor has it touched a trace file that was already there.
-    std::ofstream(tmp().path() + "/zelmicLog.txt") << "someone else's line\r\n";
+    const std::string path = tmp().path() + "/" ZELMICSPI_TRACE_FILE_NAME;
+    std::ofstream(path) << "someone else's line\r\n";
     expect_success(zelmic({"identify", "--trace"}));
     EXPECT_EQ(tmp().entries(), std::vector<std::string>{"zelmicLog.txt"});
-    std::ifstream file(tmp().path() + "/zelmicLog.txt");
+    std::ifstream file(path);
     std::stringstream text;
     text << file.rdbuf();
     EXPECT_EQ(text.str(), "someone else's line\r\n");
@@ -53,7 +56,7 @@ TEST_F(Zelmic, TraceAloneLeavesNoFileBehind)
 
 TEST_F(Zelmic, LogKeepsTheTraceFileAndSaysWhere)
 {
-    const std::string path = tmp().path() + "/zelmicLog.txt";
+    const std::string path = tmp().path() + "/" ZELMICSPI_TRACE_FILE_NAME;
     Outcome outcome = zelmic({"box-serial", "--log"});
     expect_success(outcome);
     EXPECT_NE(outcome.err.find("zelmic: trace file " + path), std::string::npos) << outcome.err;
