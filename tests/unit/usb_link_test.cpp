@@ -223,7 +223,14 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"SurplusShort", [] { scripted::queue_usb(usb_frame_announcing(7, {1, 2, 3, 4, 5})); },
                     ZELMICSPI_ERR_READ, "+++ read dummy data failed (invalid length) 05 ", true, false},
         // A transport claiming more bytes than it was asked for is not believed
-        // beyond the buffer: the line shows at most what was asked for.
+        // beyond the buffer: the line shows at most what was asked for, and
+        // the hunt's line no bytes at all.
+        FailureCase{"OverReportedLeadByte",
+                    [] {
+                        scripted::queue_usb({0x01});
+                        scripted::inflate_usb_read_count(1, 1);
+                    },
+                    ZELMICSPI_ERR_READ, "+++ read frame header identifier 0x22 failed (timeout) ", false, false},
         FailureCase{"OverReportedLength",
                     [] {
                         scripted::queue_usb({0x22, 0x01, 0x00, 0x00, 0x00});
