@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "frame/text.h"
+#include "zelmicspi.h"
 
 namespace zelmic::trace {
 
