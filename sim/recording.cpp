@@ -6,6 +6,7 @@
 #include "protocol.h"
 #include "serial_frame.h"
 #include "trace_reader/reader.h"
+#include "wire_format.h"
 
 namespace zelmic::sim {
 
@@ -134,7 +135,7 @@ std::optional<Bytes> usb_reply_of(const tr::Exchange &exchange)
     if (!exchange.announced) {
         // The lead byte came, and then the length failed; or nothing came.
         if (failure != nullptr && (failure->kind == tr::Failure::length_error || failure->kind == tr::Failure::length_short)) {
-            line.push_back(0x22);
+            line.push_back(wire::frame_lead_byte);
             append(line, failure->bytes);
         }
         return line;
@@ -144,9 +145,7 @@ std::optional<Bytes> usb_reply_of(const tr::Exchange &exchange)
     if (failure != nullptr)
         append(data, failure->bytes); // the bytes that did arrive before it came short
     Bytes frame = detail::usb_frame(data);
-    const std::uint32_t announced = *exchange.announced;
-    for (int i = 0; i < 4; ++i)
-        frame[1 + i] = static_cast<std::uint8_t>(announced >> (8 * i));
+    wire::store_le32(frame.data() + wire::frame_length_offset, *exchange.announced);
     append(line, frame);
     return line;
 }

@@ -2,6 +2,7 @@
 
 #include "protocol.h"
 #include "serial_frame.h"
+#include "wire_format.h"
 
 namespace zelmic::sim {
 
@@ -36,9 +37,8 @@ Response Replay::answer(const std::vector<std::uint8_t> &request)
     const auto found = by_request_.find(request);
     if (found == by_request_.end()) {
         if (!unmatched_.silence) {
-            std::vector<std::uint8_t> status(4);
-            for (int i = 0; i < 4; ++i)
-                status[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(unmatched_.status) >> (8 * i));
+            std::vector<std::uint8_t> status(wire::status_word_size);
+            wire::store_le32(status.data(), static_cast<std::uint32_t>(unmatched_.status));
             response.bytes = recording_.framing == Framing::usb
                                  ? detail::usb_frame(status)
                                  : quenvo::serial_frame::encode(status.data(), static_cast<std::uint32_t>(status.size()));

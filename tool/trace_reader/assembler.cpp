@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "wire_format.h"
+
 namespace zelmic::trace_reader {
 
 void KeptBytes::add(const Bytes &more)
@@ -119,10 +121,7 @@ bool Assembler::continue_usb(const TraceLine &line)
             return true;
         }
         if (line.kind == LineKind::usb_header) {
-            exchange.announced = static_cast<std::uint32_t>(line.bytes[0]) |
-                                 static_cast<std::uint32_t>(line.bytes[1]) << 8 |
-                                 static_cast<std::uint32_t>(line.bytes[2]) << 16 |
-                                 static_cast<std::uint32_t>(line.bytes[3]) << 24;
+            exchange.announced = wire::load_le32(line.bytes.data());
             stage_ = Stage::usb_header;
             return true;
         }

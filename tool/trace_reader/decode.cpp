@@ -1,7 +1,7 @@
 #include "decode.h"
 
 #include "command_code.h"
-#include "wire_stand_in.h"
+#include "wire_format.h"
 
 namespace zelmic::trace_reader {
 
@@ -22,7 +22,7 @@ DecodedRequest decode_request(const Exchange &exchange)
         decoded.write = (word & wire::command_write_flag) != 0;
         decoded.code = static_cast<std::uint16_t>(word & ~wire::command_write_flag);
         decoded.name = tool::command_name(decoded.code);
-        decoded.payload_offset = wire::command_header_size;
+        decoded.payload_offset = wire::command_payload_offset;
         decoded.payload_length = count - wire::command_header_size;
     }
     return decoded;
