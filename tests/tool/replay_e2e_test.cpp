@@ -6,6 +6,8 @@
 #include <fstream>
 #include <regex>
 
+#include "zelmicspi.h"
+
 namespace tooltest {
 namespace {
 
@@ -93,7 +95,7 @@ TEST_F(Zelmic, ATraceFileTheLibraryWroteReplays)
         live = zelmic({"--usb", instrument.path(), "--log", "demo"});
         expect_success(live);
     }
-    const std::string trace = tmp().path() + "/zelmicLog.txt";
+    const std::string trace = tmp().path() + "/" ZELMICSPI_TRACE_FILE_NAME;
     const std::string kept = tmp().path() + "/customer.txt";
     std::ifstream in(trace, std::ios::binary);
     std::ofstream(kept, std::ios::binary) << in.rdbuf();

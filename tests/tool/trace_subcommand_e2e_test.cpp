@@ -3,6 +3,8 @@
 
 #include <fstream>
 
+#include "zelmicspi.h"
+
 namespace tooltest {
 namespace {
 
@@ -22,7 +24,7 @@ TEST_F(Zelmic, TraceReadsTheLibrarysFileOneRowPerExchange)
               std::string::npos)
         << lines[2];
 
-    const Outcome json = zelmic({"trace", "--json", tmp().path() + "/zelmicLog.txt"});
+    const Outcome json = zelmic({"trace", "--json", tmp().path() + "/" ZELMICSPI_TRACE_FILE_NAME});
     expect_success(json);
     std::vector<std::string> calls;
     for (const std::string &line : lines_of(json.out)) {
