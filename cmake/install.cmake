@@ -41,24 +41,23 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zelmicspiConfig.cmake
     ${CMAKE_CURRENT_BINARY_DIR}/zelmicspiConfigVersion.cmake
     DESTINATION ${zelmicspi_cmake_dir} COMPONENT development)
 
-# zelmicspi.pc is written when it is installed, so that it names the prefix
-# the tree goes to (cmake --install --prefix, or a package's), not the one
-# chosen at configure time. A directory given absolute stays as it is.
-foreach(kind LIBDIR INCLUDEDIR)
-    if(IS_ABSOLUTE "${CMAKE_INSTALL_${kind}}")
-        set(ZELMICSPI_PC_${kind} "${CMAKE_INSTALL_${kind}}")
-    else()
-        set(ZELMICSPI_PC_${kind} "\${prefix}/${CMAKE_INSTALL_${kind}}")
-    endif()
-endforeach()
-set(zelmicspi_pc_template ${CMAKE_CURRENT_BINARY_DIR}/zelmicspi.pc.template)
+# zelmicspi.pc is written when it is installed, for the prefix the tree goes
+# to (cmake/write_pc.cmake). The one written now, in the build tree, for the
+# configured prefix, is the one the version test reads.
+set(zelmicspi_pc_libdir ${CMAKE_INSTALL_LIBDIR})
+set(zelmicspi_pc_includedir ${CMAKE_INSTALL_INCLUDEDIR})
+set(zelmicspi_pc_version ${PROJECT_VERSION})
+set(zelmicspi_pc_prefix ${CMAKE_INSTALL_PREFIX})
+set(zelmicspi_pc_output ${CMAKE_CURRENT_BINARY_DIR}/zelmicspi.pc)
+include(${CMAKE_CURRENT_LIST_DIR}/write_pc.cmake)
 set(zelmicspi_pc ${CMAKE_CURRENT_BINARY_DIR}/pkgconfig/zelmicspi.pc)
-set(ZELMICSPI_PC_PREFIX "@ZELMICSPI_PC_PREFIX@")
-configure_file(${CMAKE_CURRENT_LIST_DIR}/zelmicspi.pc.in ${zelmicspi_pc_template} @ONLY)
 install(CODE "
-    file(READ [[${zelmicspi_pc_template}]] zelmicspi_pc_text)
-    string(REPLACE \"@ZELMICSPI_PC_PREFIX@\" \"\${CMAKE_INSTALL_PREFIX}\" zelmicspi_pc_text \"\${zelmicspi_pc_text}\")
-    file(WRITE [[${zelmicspi_pc}]] \"\${zelmicspi_pc_text}\")
+    set(zelmicspi_pc_libdir [[${CMAKE_INSTALL_LIBDIR}]])
+    set(zelmicspi_pc_includedir [[${CMAKE_INSTALL_INCLUDEDIR}]])
+    set(zelmicspi_pc_version [[${PROJECT_VERSION}]])
+    set(zelmicspi_pc_prefix \"\${CMAKE_INSTALL_PREFIX}\")
+    set(zelmicspi_pc_output [[${zelmicspi_pc}]])
+    include([[${CMAKE_CURRENT_LIST_DIR}/write_pc.cmake]])
     " COMPONENT development)
 install(FILES ${zelmicspi_pc} DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 
