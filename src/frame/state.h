@@ -21,9 +21,10 @@ platform::FairMutex &exchange_lock() noexcept;
 
 // Holds the exchange lock for one scope: the command calls wrap exactly one
 // exchange in it, so it is released on every path, exceptions included.
-class ExchangeGuard {
+class ZELMIC_SCOPED_CAPABILITY ExchangeGuard {
 public:
-    ExchangeGuard() noexcept : guard_(exchange_lock()) {}
+    ExchangeGuard() noexcept ZELMIC_ACQUIRE(exchange_lock()) : guard_(exchange_lock()) {}
+    ~ExchangeGuard() ZELMIC_RELEASE() = default;
 
 private:
     platform::FairMutexGuard guard_;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/thread_safety.h"
 #include "zelmicspi.h"
 
 namespace zelmic::platform {
@@ -15,12 +16,12 @@ using utf16 = zelmicspi_char16;
 // A re-entrant mutual-exclusion lock with an explicit lifetime, so that the
 // loader's notifications (or their POSIX stand-in) decide when it exists.
 // The storage is reserved here so the OS type stays out of this header.
-class Mutex {
+class ZELMIC_CAPABILITY("mutex") Mutex {
 public:
     void init() noexcept;
     void destroy() noexcept;
-    void lock() noexcept;
-    void unlock() noexcept;
+    void lock() noexcept ZELMIC_ACQUIRE() ZELMIC_NO_THREAD_SAFETY_ANALYSIS;
+    void unlock() noexcept ZELMIC_RELEASE() ZELMIC_NO_THREAD_SAFETY_ANALYSIS;
 
 private:
     alignas(16) unsigned char storage_[64];
@@ -30,12 +31,12 @@ private:
 // release offers it to the longest waiter, and a thread that asks while the
 // offer is open (the one that let go, asking again) may go first, but only
 // once per waiter. Lifetime as Mutex.
-class FairMutex {
+class ZELMIC_CAPABILITY("mutex") FairMutex {
 public:
     void init() noexcept;
     void destroy() noexcept;
-    void lock() noexcept;
-    void unlock() noexcept;
+    void lock() noexcept ZELMIC_ACQUIRE() ZELMIC_NO_THREAD_SAFETY_ANALYSIS;
+    void unlock() noexcept ZELMIC_RELEASE() ZELMIC_NO_THREAD_SAFETY_ANALYSIS;
     // Threads queued for the lock or offered it at this moment, for tests
     // and diagnostics.
     std::size_t waiters() noexcept;
@@ -46,10 +47,10 @@ private:
 
 // RAII holder for a Mutex or a FairMutex.
 template <typename Lock>
-class BasicGuard {
+class ZELMIC_SCOPED_CAPABILITY BasicGuard {
 public:
-    explicit BasicGuard(Lock &lock) noexcept : lock_(lock) { lock_.lock(); }
-    ~BasicGuard() { lock_.unlock(); }
+    explicit BasicGuard(Lock &lock) noexcept ZELMIC_ACQUIRE(lock) : lock_(lock) { lock_.lock(); }
+    ~BasicGuard() ZELMIC_RELEASE() { lock_.unlock(); }
     BasicGuard(const BasicGuard &) = delete;
     BasicGuard &operator=(const BasicGuard &) = delete;
 

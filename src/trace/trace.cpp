@@ -20,16 +20,16 @@ namespace {
 // for a copy of a line at most, so that every line need not pay for a
 // mutex while the file is off.
 platform::Mutex file_lock;
-utf16 trace_path[path_capacity];
+utf16 trace_path[path_capacity] ZELMIC_GUARDED_BY(file_lock);
 
-class SpinLock {
+class ZELMIC_CAPABILITY("mutex") SpinLock {
 public:
-    void lock() noexcept
+    void lock() noexcept ZELMIC_ACQUIRE()
     {
         while (taken_.test_and_set(std::memory_order_acquire))
             std::this_thread::yield();
     }
-    void unlock() noexcept { taken_.clear(std::memory_order_release); }
+    void unlock() noexcept ZELMIC_RELEASE() { taken_.clear(std::memory_order_release); }
 
 private:
     std::atomic_flag taken_ = ATOMIC_FLAG_INIT;
@@ -140,7 +140,7 @@ struct LastLine {
     }
 };
 
-LastLine last; // under last_lock
+LastLine last ZELMIC_GUARDED_BY(last_lock);
 
 void emit(Line<line_capacity> &line) noexcept
 {
@@ -230,7 +230,8 @@ void emit_message(const char *format, const std::uint32_t *args, int count) noex
 
 } // namespace
 
-void on_load() noexcept
+// Before any call can run, so with no lock.
+void on_load() noexcept ZELMIC_NO_THREAD_SAFETY_ANALYSIS
 {
     file_lock.init();
     last = LastLine{};
