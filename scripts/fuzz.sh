@@ -8,7 +8,7 @@
 #   scripts/fuzz.sh [seconds] [target...]
 #
 # seconds: how long each target runs (default 20; 0 only builds). Targets:
-# serial_frame, sim_protocol, tool_text, library (default: all). Each starts
+# library, transports, serial_frame, sim_protocol, tool_text (default: all). Each starts
 # from its seeds in fuzz/corpus/<target> and keeps what it finds in
 # build-fuzz/corpus/<target>; an input that breaks a target is written to
 # build-fuzz/crashes/ and the script fails.
@@ -17,7 +17,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-20}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(serial_frame sim_protocol tool_text library)
+[ ${#targets[@]} -gt 0 ] || targets=(library transports serial_frame sim_protocol tool_text)
 "$top/scripts/install-deps.sh"
 
 llvm=/usr/lib/llvm-14/bin
