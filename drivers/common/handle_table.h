@@ -15,35 +15,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <utility>
 
-#include "platform/thread_safety.h"
+#include "lock.h"
 #include "port.h"
 #include "quenvo.h"
 
 namespace quenvo {
-
-// The table's mutex, as the thread-safety analysis sees it.
-class ZELMIC_CAPABILITY("mutex") TableMutex {
-public:
-    void lock() ZELMIC_ACQUIRE() { mutex_.lock(); }
-    void unlock() ZELMIC_RELEASE() { mutex_.unlock(); }
-
-private:
-    std::mutex mutex_;
-};
-
-class ZELMIC_SCOPED_CAPABILITY TableLock {
-public:
-    explicit TableLock(TableMutex &mutex) ZELMIC_ACQUIRE(mutex) : mutex_(mutex) { mutex_.lock(); }
-    ~TableLock() ZELMIC_RELEASE() { mutex_.unlock(); }
-    TableLock(const TableLock &) = delete;
-    TableLock &operator=(const TableLock &) = delete;
-
-private:
-    TableMutex &mutex_;
-};
 
 template <typename Device, std::size_t Slots>
 class HandleTable {
@@ -99,7 +77,7 @@ public:
     // Put device in the lowest free slot. False when every slot is taken.
     bool insert(std::unique_ptr<Device> device, std::size_t &slot)
     {
-        TableLock lock(mutex_);
+        Lock lock(mutex_);
         for (std::size_t i = 0; i < Slots; ++i) {
             // A slot closed while in use stays taken until its last user has
             // deleted the device.
@@ -135,7 +113,7 @@ public:
     {
         if (slot >= Slots)
             return false;
-        TableLock lock(mutex_);
+        Lock lock(mutex_);
         Slot &s = slots_[slot];
         const std::uint32_t before = s.state.fetch_and(~listed, std::memory_order_acq_rel);
         if ((before & listed) == 0)
@@ -150,7 +128,7 @@ private:
     {
         if (slot.state.fetch_sub(one_user, std::memory_order_acq_rel) == one_user) {
             // The last user of a device that was closed meanwhile.
-            TableLock lock(mutex_);
+            Lock lock(mutex_);
             delete_device(slot);
         }
     }
@@ -158,7 +136,7 @@ private:
     // A device is deleted, as its slot is filled, only under the mutex.
     void delete_device(Slot &slot) ZELMIC_REQUIRES(mutex_) { delete std::exchange(slot.device, nullptr); }
 
-    TableMutex mutex_; // serialises insert, remove and the deletes
+    Mutex mutex_; // serialises insert, remove and the deletes
     std::array<Slot, Slots> slots_;
 };
 

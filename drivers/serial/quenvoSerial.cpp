@@ -6,9 +6,9 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 #include "handle_table.h"
+#include "lock.h"
 #include "port.h"
 #include "serial_frame.h"
 
@@ -23,7 +23,7 @@ public:
                             std::uint32_t replyCapacity, std::uint32_t &received, std::uint32_t timeoutMs)
     {
         // Two exchanges on one line would read each other's replies.
-        std::lock_guard<std::mutex> lock(exchange_mutex_);
+        Lock lock(exchange_mutex_);
         const std::uint64_t deadline = monotonic_ms() + timeoutMs;
 
         // Whatever is waiting now is the tail of an exchange that failed or
@@ -58,6 +58,7 @@ public:
 
 private:
     std::int32_t send(const std::uint8_t *request, std::uint32_t requestLength, std::uint64_t deadline)
+        ZELMIC_REQUIRES(exchange_mutex_)
     {
         const std::vector<std::uint8_t> frame = serial_frame::encode(request, requestLength);
         std::size_t sent = 0;
@@ -74,8 +75,8 @@ private:
     }
 
     const std::unique_ptr<Port> port_;
-    std::mutex exchange_mutex_; // guards the port and scratch_
-    std::array<std::uint8_t, 4096> scratch_{};
+    Mutex exchange_mutex_; // guards the port and scratch_
+    std::array<std::uint8_t, 4096> scratch_ ZELMIC_GUARDED_BY(exchange_mutex_){};
 };
 
 HandleTable<SerialDevice, QUENVOSERIAL_MAX_SLOTS> devices;

@@ -11,9 +11,9 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 #include "handle_table.h"
+#include "lock.h"
 #include "port.h"
 
 namespace quenvo {
@@ -33,7 +33,7 @@ public:
 
     std::int32_t write(const std::uint8_t *data, std::size_t length)
     {
-        std::lock_guard<std::mutex> lock(write_mutex_);
+        Lock lock(write_mutex_);
         const std::uint32_t stall_ms = std::max(timeout_ms_.load(), min_write_stall_ms);
         std::size_t sent = 0;
         while (sent < length) {
@@ -52,7 +52,7 @@ public:
 
     std::int32_t read(std::uint8_t *data, std::size_t wanted, std::size_t &got)
     {
-        std::lock_guard<std::mutex> lock(read_mutex_);
+        Lock lock(read_mutex_);
         got = take_buffered(data, wanted);
         if (got == wanted)
             return QUENVO_OK;
@@ -85,13 +85,15 @@ public:
 
     std::int32_t purge()
     {
-        std::scoped_lock lock(read_mutex_, write_mutex_);
+        // Each other call holds one of the two, so this order can't deadlock.
+        Lock reading(read_mutex_);
+        Lock writing(write_mutex_);
         begin_ = end_ = 0;
         return port_->purge(true, true);
     }
 
 private:
-    std::size_t take_buffered(std::uint8_t *data, std::size_t wanted) noexcept
+    std::size_t take_buffered(std::uint8_t *data, std::size_t wanted) noexcept ZELMIC_REQUIRES(read_mutex_)
     {
         const std::size_t n = std::min(wanted, end_ - begin_);
         if (n > 0) {
@@ -104,12 +106,12 @@ private:
     const std::unique_ptr<Port> port_;
     std::atomic<std::uint32_t> timeout_ms_{QUENVOUSB_DEFAULT_TIMEOUT_MS};
 
-    std::mutex write_mutex_;
+    Mutex write_mutex_;
 
-    std::mutex read_mutex_; // guards the read-ahead buffer and reads
-    std::array<std::uint8_t, read_ahead_size> buffer_{};
-    std::size_t begin_ = 0;
-    std::size_t end_ = 0;
+    Mutex read_mutex_; // guards the read-ahead buffer and reads
+    std::array<std::uint8_t, read_ahead_size> buffer_ ZELMIC_GUARDED_BY(read_mutex_){};
+    std::size_t begin_ ZELMIC_GUARDED_BY(read_mutex_) = 0;
+    std::size_t end_ ZELMIC_GUARDED_BY(read_mutex_) = 0;
 };
 
 HandleTable<UsbDevice, QUENVOUSB_MAX_HANDLE + 1> devices;
