@@ -30,9 +30,9 @@ using Bytes = scripted::Bytes;
 
 constexpr std::uint32_t sentinel32 = 0xA5A5A5A5;
 constexpr std::size_t max_calls = 16;
-// A device announces at most this much: the library takes a long reply's
-// surplus into one allocation of its size, which a run under libFuzzer's
-// memory limit must not mistake for a leak.
+// A device announces at most this much in a well-formed frame: the library
+// takes a long reply's surplus into one allocation of its size, and one of
+// gigabytes would end the run at libFuzzer's memory limit.
 constexpr std::uint32_t max_announced = 1u << 16;
 
 // A serial transport's received figure reaches the caller unclamped until
