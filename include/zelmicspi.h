@@ -366,10 +366,18 @@ ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_GetBoxList(uint32_t handle, uint8
 
 /**
  * Start the trace file: #ZELMICSPI_TRACE_FILE_NAME in the temporary directory
- * (on POSIX $TMPDIR if set and not empty, else /tmp). Deletes the file if it
- * exists and appends every later trace line to it, one open/append/close per
- * line, as 8-bit text with CR LF. Characters outside ASCII are written as '?'.
- * There is no call to stop logging.
+ * (on POSIX $TMPDIR if set and not empty, else /tmp, its bytes used exactly
+ * as they are; on Windows GetTempPathW). Deletes the file if it exists and
+ * appends every later trace line to it, one open/append/close per line, as
+ * 8-bit text with CR LF. Characters outside ASCII are written as '?'. There
+ * is no call to stop logging.
+ *
+ * The file's path holds at most 255 units (bytes on POSIX, UTF-16 code units
+ * on Windows): when the directory, its separator and the file name do not
+ * fit, or Windows names no temporary directory, there is no trace file at
+ * all: nothing is deleted and no line is written to any file until a later
+ * ZELMICSPI_StartLogging() finds room. The latest line is kept in memory as
+ * always. Writing a line to the file needs no memory.
  *
  * @retval ZELMICSPI_OK  always
  */

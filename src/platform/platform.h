@@ -64,15 +64,31 @@ using FairMutexGuard = BasicGuard<FairMutex>;
 // Milliseconds from an arbitrary start; wraps around after 2^32 ms.
 std::uint32_t tick_count_ms() noexcept;
 
-// The temporary directory with its trailing separator, copied into buffer
-// (capacity in code units, always terminated, cut if longer).
-void temp_directory(utf16 *buffer, std::size_t capacity) noexcept;
+// A file path in the system's own form: the bytes of a POSIX path as they
+// are, UTF-16 on Windows. The trace keeps its file's path in this form, made
+// once when logging starts, so that writing a line converts nothing and
+// allocates nothing.
+#ifdef _WIN32
+using path_unit = wchar_t;
+#else
+using path_unit = char;
+#endif
+constexpr std::size_t file_path_capacity = 256; // units, terminator included
+
+struct FilePath {
+    path_unit units[file_path_capacity];
+};
+
+// The path of the file called name in the temporary directory. Returns false,
+// and leaves path empty, when the directory can't be learned or the whole
+// path does not fit: a path cut short would name some other file.
+bool temp_file_path(const char *name, FilePath &path) noexcept;
 
 // Delete a file; whether it existed is not reported.
-void delete_file(const utf16 *path) noexcept;
+void delete_file(const FilePath &path) noexcept;
 
 // Open path for appending (creating it if needed), write length bytes of
 // line and a CR LF, close it. Returns false if the file can't be opened.
-bool append_line(const utf16 *path, const char *line, std::size_t length) noexcept;
+bool append_line(const FilePath &path, const char *line, std::size_t length) noexcept;
 
 } // namespace zelmic::platform

@@ -20,7 +20,7 @@ namespace {
 // for a copy of a line at most, so that every line need not pay for a
 // mutex while the file is off.
 platform::Mutex file_lock;
-utf16 trace_path[path_capacity] ZELMIC_GUARDED_BY(file_lock);
+platform::FilePath trace_path ZELMIC_GUARDED_BY(file_lock); // empty: no file
 
 class ZELMIC_CAPABILITY("mutex") SpinLock {
 public:
@@ -157,7 +157,8 @@ void emit(Line<line_capacity> &line) noexcept
     platform::MutexGuard guard(file_lock);
     // A file that can't be opened loses the line without a report: the
     // trace has nowhere to report its own failures.
-    (void)platform::append_line(trace_path, narrow, length);
+    if (trace_path.units[0] != 0)
+        (void)platform::append_line(trace_path, narrow, length);
 }
 
 // Keep one of the library's own lines unbuilt, unless the file has been
@@ -235,7 +236,7 @@ void on_load() noexcept ZELMIC_NO_THREAD_SAFETY_ANALYSIS
 {
     file_lock.init();
     last = LastLine{};
-    trace_path[0] = 0;
+    trace_path.units[0] = 0;
     logging_on = false;
     callback_slot.store(nullptr);
 }
@@ -267,14 +268,10 @@ void message(const char *text, std::uint32_t first, std::uint32_t second) noexce
 void start_logging() noexcept
 {
     platform::MutexGuard guard(file_lock);
-    // Whatever the platform leaves in the buffer is the directory: the file
-    // name is appended to it as it stands.
-    platform::temp_directory(trace_path, path_capacity);
-    Line<path_capacity> path;
-    path.append(trace_path);
-    path.append(ZELMICSPI_TRACE_FILE_NAME);
-    copy_bounded(trace_path, path_capacity, path.c_str());
-    platform::delete_file(trace_path);
+    // A directory too long for the file name gets no file at all, rather
+    // than a cut path that would name, delete and write some other file.
+    if (platform::temp_file_path(ZELMICSPI_TRACE_FILE_NAME, trace_path))
+        platform::delete_file(trace_path);
     logging_on.store(true);
 }
 

@@ -11,7 +11,6 @@ namespace zelmic::trace {
 
 // Capacities in UTF-16 code units, terminator included.
 constexpr std::size_t line_capacity = 256;
-constexpr std::size_t path_capacity = 256;
 constexpr std::size_t message_capacity = 128;
 constexpr std::uint32_t bytes_per_line = 10;
 
@@ -34,7 +33,8 @@ void log(const char *prefix, const std::uint8_t *data = nullptr, std::uint32_t l
 void message(const char *format, std::uint32_t first) noexcept;
 void message(const char *format, std::uint32_t first, std::uint32_t second) noexcept;
 
-// Start the trace file afresh and switch file logging on.
+// Start the trace file afresh and switch file logging on; with no room for
+// the file's path, switch it on with no file.
 void start_logging() noexcept;
 
 // Copy the last line into buffer (bufferBytes / 2 code units); nothing below 2 bytes.

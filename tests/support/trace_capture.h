@@ -26,6 +26,9 @@ public:
     std::string contents() const;
     // Start the trace file afresh (drops the lines so far).
     void restart();
+    // Point the library's temporary directory at directory and start the
+    // trace file there.
+    void start_in(const std::string &directory);
 
 private:
     std::string directory_;

@@ -35,9 +35,11 @@ TraceCapture::~TraceCapture()
         unsetenv("TMPDIR");
 }
 
-void TraceCapture::restart()
+void TraceCapture::restart() { start_in(directory_); }
+
+void TraceCapture::start_in(const std::string &directory)
 {
-    setenv("TMPDIR", directory_.c_str(), 1);
+    setenv("TMPDIR", directory.c_str(), 1);
     ZELMICSPI_StartLogging();
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -54,5 +55,36 @@ TEST(TraceFile, TrailingSeparatorsOfTmpdirAreFolded)
     EXPECT_EQ(trace.lines(), std::vector<std::string>{"here "});
 }
 
+// A POSIX directory name is bytes and is used as it is: one that is not
+// UTF-8 (a Latin-1 letter) or that would spell another path if decoded
+// leniently (an overlong '/') holds the file, never some decoding of it.
+TEST(TraceFile, DirectoryNameBytesAreKeptExactly)
+{
+    struct Case {
+        const char *name;
+        std::string directory;
+        std::string decoded;
+    };
+    const Case cases[] = {
+        {"latin1", "caf\xE9", "caf\xEF\xBF\xBD"},
+        {"overlong", "x\xC0\xAFy", "x/y"},
+    };
+    TraceCapture trace;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string exact = trace.directory() + "/" + c.directory;
+        const std::string decoded = trace.directory() + "/" + c.decoded;
+        ASSERT_TRUE(std::filesystem::create_directory(exact));
+        std::filesystem::create_directories(decoded);
+
+        trace.start_in(exact);
+        LogData(utf16(c.name).c_str(), nullptr, 0);
+
+        std::ifstream in(exact + "/zelmicLog.txt", std::ios::binary);
+        std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(content, std::string(c.name) + " \r\n");
+        EXPECT_NE(access((decoded + "/zelmicLog.txt").c_str(), F_OK), 0);
+    }
+}
 
 } // namespace

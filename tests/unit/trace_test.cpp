@@ -1,6 +1,9 @@
 // Trace lines, the last-line buffer and the trace file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -144,6 +147,55 @@ TEST(Trace, StartLoggingStartsTheFileAfresh)
     trace.restart();
     LogData(utf16("third").c_str(), nullptr, 0);
     EXPECT_EQ(trace.lines(), std::vector<std::string>{"third "});
+}
+
+namespace fs = std::filesystem;
+
+// Nested directories, from path (made here) down to one whose path is
+// length characters long.
+std::string directory_of_length(std::string path, std::size_t length)
+{
+    fs::create_directory(path);
+    const char separator = static_cast<char>(fs::path::preferred_separator);
+    const std::size_t extra = length - path.size();
+    const std::size_t parts = (extra + 100) / 101; // pieces of a separator and at most 100 characters
+    for (std::size_t i = 0; i < parts; ++i) {
+        const std::size_t piece = extra / parts + (i < extra % parts ? 1 : 0);
+        path += separator;
+        path.append(piece - 1, 'd');
+        fs::create_directory(path);
+    }
+    return path;
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The path holds 255 characters: a directory that leaves exactly room for a
+// separator and "zelmicLog.txt" gets the file; one character more gets none,
+// for the path cut at its capacity would name another file, which must be
+// neither deleted nor written.
+TEST(Trace, DirectoryTooLongForThePathGetsNoFile)
+{
+    TraceCapture trace;
+    const std::size_t room = 255 - std::string("/zelmicLog.txt").size();
+    const std::string fits = directory_of_length(trace.directory() + "/a", room);
+    const std::string too_long = directory_of_length(trace.directory() + "/b", room + 1);
+    const std::string cut = (fs::path(too_long) / "zelmicLog.tx").string();
+    { std::ofstream(cut, std::ios::binary) << "precious"; }
+
+    trace.start_in(fits);
+    LogData(utf16("kept").c_str(), nullptr, 0);
+    trace.start_in(too_long);
+    LogData(utf16("lost").c_str(), nullptr, 0);
+
+    EXPECT_EQ(read_file((fs::path(fits) / "zelmicLog.txt").string()), "kept \r\n");
+    EXPECT_EQ(read_file(cut), "precious");
+    EXPECT_FALSE(fs::exists(fs::path(too_long) / "zelmicLog.txt"));
+    EXPECT_EQ(last_line(), "lost ");
 }
 
 TEST(Trace, NonAsciiBecomesQuestionMarksInTheFile)

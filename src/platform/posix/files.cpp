@@ -5,51 +5,42 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <new>
-#include <string>
 
 #include "platform/platform.h"
-#include "platform/posix/utf.h"
 
 namespace zelmic::platform {
 
-void temp_directory(utf16 *buffer, std::size_t capacity) noexcept
+// A POSIX path is bytes: the directory's name is taken exactly as the
+// environment holds it, whatever its encoding, and never decoded.
+bool temp_file_path(const char *name, FilePath &path) noexcept
 {
-    if (capacity == 0)
-        return;
-    buffer[0] = 0;
-    try {
-        const char *tmpdir = std::getenv("TMPDIR");
-        std::string directory = (tmpdir != nullptr && tmpdir[0] != '\0') ? tmpdir : "/tmp";
-        while (directory.size() > 1 && directory.back() == '/')
-            directory.pop_back();
-        if (directory != "/")
-            directory.push_back('/');
-        to_utf16(directory.c_str(), buffer, capacity);
-    } catch (const std::bad_alloc &) {
-        // Reported like any other failure to learn the path: an empty one.
-    }
-}
-
-void delete_file(const utf16 *path) noexcept
-{
-    try {
-        ::unlink(to_utf8(path).c_str());
-    } catch (const std::bad_alloc &) {
-    }
-}
-
-bool append_line(const utf16 *path, const char *line, std::size_t length) noexcept
-{
-    std::string native;
-    try {
-        native = to_utf8(path);
-    } catch (const std::bad_alloc &) {
+    path.units[0] = '\0';
+    const char *tmpdir = std::getenv("TMPDIR");
+    const char *directory = (tmpdir != nullptr && tmpdir[0] != '\0') ? tmpdir : "/tmp";
+    std::size_t length = std::strlen(directory);
+    while (length > 1 && directory[length - 1] == '/')
+        --length;
+    bool root = length == 1 && directory[0] == '/';
+    std::size_t separator = root ? 0 : 1;
+    std::size_t name_length = std::strlen(name);
+    if (length + separator + name_length + 1 > file_path_capacity)
         return false;
-    }
+    char *out = path.units;
+    std::memcpy(out, directory, length);
+    out += length;
+    if (!root)
+        *out++ = '/';
+    std::memcpy(out, name, name_length + 1);
+    return true;
+}
+
+void delete_file(const FilePath &path) noexcept { ::unlink(path.units); }
+
+bool append_line(const FilePath &path, const char *line, std::size_t length) noexcept
+{
     // The temporary directory is shared between users: never follow a link
     // planted under our file name, and keep the trace private to its owner.
-    int fd = ::open(native.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = ::open(path.units, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     static const char line_break[2] = {'\r', '\n'};

@@ -2,28 +2,32 @@
 
 #include <cstring>
 
-#include "frame/text.h"
 #include "platform/platform.h"
 
 namespace zelmic::platform {
 
-void temp_directory(utf16 *buffer, std::size_t capacity) noexcept
+bool temp_file_path(const char *name, FilePath &path) noexcept
 {
-    if (capacity == 0)
-        return;
+    path.units[0] = L'\0';
     // GetTempPathW writes nothing when the path does not fit, so it gets a
-    // buffer that always fits (its answer is at most MAX_PATH + 1 characters)
-    // and the cut to the caller's capacity happens here.
-    wchar_t path[MAX_PATH + 2];
-    DWORD length = GetTempPathW(MAX_PATH + 2, path);
+    // buffer that always fits (its answer is at most MAX_PATH + 1 characters,
+    // the trailing separator included).
+    wchar_t directory[MAX_PATH + 2];
+    DWORD length = GetTempPathW(MAX_PATH + 2, directory);
     if (length == 0 || length >= MAX_PATH + 2)
-        path[0] = L'\0';
-    copy_bounded(buffer, capacity, path);
+        return false;
+    std::size_t name_length = std::strlen(name);
+    if (length + name_length + 1 > file_path_capacity)
+        return false;
+    std::memcpy(path.units, directory, length * sizeof(wchar_t));
+    for (std::size_t i = 0; i <= name_length; ++i)
+        path.units[length + i] = static_cast<unsigned char>(name[i]);
+    return true;
 }
 
-void delete_file(const utf16 *path) noexcept { (void)DeleteFileW(path); }
+void delete_file(const FilePath &path) noexcept { (void)DeleteFileW(path.units); }
 
-bool append_line(const utf16 *path, const char *line, std::size_t length) noexcept
+bool append_line(const FilePath &path, const char *line, std::size_t length) noexcept
 {
     // FILE_APPEND_DATA without FILE_WRITE_DATA makes every write land at the
     // end of the file, even when another process appends at the same time.
@@ -34,7 +38,7 @@ bool append_line(const utf16 *path, const char *line, std::size_t length) noexce
     // A link in our file's place is opened itself, never its target, and then
     // refused: a service's temporary directory is shared with every user, who
     // must not be able to send the trace into a file of their choosing.
-    HANDLE file = CreateFileW(path, access, sharing, nullptr, OPEN_ALWAYS,
+    HANDLE file = CreateFileW(path.units, access, sharing, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;

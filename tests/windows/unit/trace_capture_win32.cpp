@@ -55,9 +55,11 @@ TraceCapture::~TraceCapture()
     SetEnvironmentVariableA("TMP", had_tmpdir_ ? saved_tmpdir_.c_str() : nullptr);
 }
 
-void TraceCapture::restart()
+void TraceCapture::restart() { start_in(directory_); }
+
+void TraceCapture::start_in(const std::string &directory)
 {
-    point_tmp_at(directory_);
+    point_tmp_at(directory);
     ZELMICSPI_StartLogging();
 }
 
