@@ -61,7 +61,9 @@ std::int32_t hunt_lead_byte(std::uint32_t handle)
 // Read and discard the reply bytes that do not fit the caller's buffer.
 std::int32_t drain_surplus(std::uint32_t handle, std::uint32_t surplus)
 {
-    Buffer scratch = Buffer::uninitialised(surplus);
+    // Cleared, as every working area is: a transport that claims more than it
+    // delivered must not show the heap's leftovers in the trace.
+    Buffer scratch = Buffer::zeroed(surplus);
     if (std::int32_t result = read_exactly(handle, scratch.data(), surplus,
                                            {"+++ read dummy data failed",
                                             "+++ read dummy data failed (invalid length)"});

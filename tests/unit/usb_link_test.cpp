@@ -2,6 +2,9 @@
 // draining long replies, every failure and its trace lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -258,6 +261,37 @@ TEST_F(UsbLink, FailedSurplusReadKeepsTheDeliveredBytes)
     EXPECT_EQ(exchange({0x01}, 4), ZELMICSPI_ERR_READ);
     EXPECT_EQ(received, 4u);
     EXPECT_EQ(delivered(), (Bytes{1, 2, 3, 4}));
+}
+
+// Leave size bytes of 0xAB where the next allocation of that size will most
+// likely be placed, as earlier work of an application would.
+void leave_heap_leftovers(std::size_t size)
+{
+    void *block = std::malloc(size);
+    std::memset(block, 0xAB, size);
+    std::free(block);
+}
+
+// A transport claiming more surplus bytes than it delivered must not bring
+// the heap's leftovers into the trace: what was not delivered shows as zero.
+TEST_F(UsbLink, OverReportedSurplusShowsNoHeapLeftovers)
+{
+    constexpr std::uint32_t surplus = 200;
+    scripted::queue_usb(usb_frame_announcing(4 + surplus, {1, 2, 3, 4, 0x05, 0x06}));
+    scripted::inflate_usb_read_count(4, surplus - 2);
+    leave_heap_leftovers(surplus);
+    ASSERT_EQ(exchange({0x01}, 4), 0);
+
+    const auto out = trace.lines();
+    auto line = std::find(out.begin(), out.end(), "+++ Reading additional data (not returned in buffer) ");
+    ASSERT_NE(line, out.end());
+    std::string shown;
+    for (++line; line != out.end() && line->rfind("<<< ", 0) == 0; ++line)
+        shown += line->substr(4);
+    std::string expected = "05 06 ";
+    for (std::uint32_t i = 2; i < surplus; ++i)
+        expected += "00 ";
+    EXPECT_EQ(shown, expected);
 }
 
 TEST_F(UsbLink, HandleClassesAndRange)
