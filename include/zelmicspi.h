@@ -200,9 +200,11 @@ extern "C" {
  * @param[in]  requestLength  bytes in request
  * @param[out] reply          caller's buffer of replyCapacity bytes
  * @param[in]  replyCapacity  bytes reply holds
- * @param[out] received       number of reply bytes placed in reply; written
- *                            only once the reply has arrived (on USB), so a
- *                            call that fails earlier leaves it as it was
+ * @param[out] received       number of reply bytes placed in reply, never
+ *                            more than replyCapacity (a serial transport's
+ *                            higher figure is cut to it); written only once
+ *                            the reply has arrived (on USB), so a call that
+ *                            fails earlier leaves it as it was
  * @retval ZELMICSPI_OK            the reply arrived
  * @retval ZELMICSPI_ERR_HANDLE    invalid handle, or a USB id above 32
  * @retval ZELMICSPI_ERR_WRITE     the USB frame could not be written
@@ -431,7 +433,8 @@ ZELMICSPI_API void LogData(const zelmicspi_char16 *prefix, const uint8_t *data, 
  * @param[out]    buffer      caller's buffer of bufferSize bytes
  * @param[in]     bufferSize  bytes buffer holds
  * @param[in,out] received    the reply bytes placed in buffer; handed to the
- *                            exchange unchanged (not zeroed first)
+ *                            exchange unchanged (not zeroed first); comes
+ *                            back no higher than bufferSize
  * @return the exchange's result (as ZELMICSPI_TransceiveData())
  */
 ZELMICSPI_API int32_t SimpleRead(uint32_t handle, uint32_t command, uint8_t *buffer, uint32_t bufferSize,
@@ -468,7 +471,8 @@ ZELMICSPI_API int32_t SimpleWrite(uint32_t handle, uint32_t command, const uint8
  * @param[out]    rxBuffer   caller's buffer of rxSize bytes
  * @param[in]     rxSize     bytes rxBuffer holds, or 0
  * @param[in,out] received   the reply bytes; handed to the exchange
- *                           unchanged (set it to 0 first)
+ *                           unchanged (set it to 0 first); comes back no
+ *                           higher than rxSize (4 when rxSize is 0)
  * @return rxSize above 0: the exchange's result. rxSize 0: the status word
  *         if it is non-zero, otherwise the exchange's result
  * @retval ZELMICSPI_ERR_LENGTH  rxSize 0 and a reply below 4 bytes

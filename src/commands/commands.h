@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "frame/buffer.h"
+#include "link/link.h"
 #include "wire_format.h"
 
 namespace zelmic::commands {
@@ -20,7 +21,8 @@ Buffer build_request(std::uint32_t command, bool write, const std::uint8_t *payl
 
 // One exchange under the exchange lock, the only place the command calls take it.
 std::int32_t locked_exchange(std::uint32_t handle, const std::uint8_t *request, std::uint32_t requestLength,
-                             std::uint8_t *reply, std::uint32_t replyCapacity, std::uint32_t *received);
+                             std::uint8_t *reply, std::uint32_t replyCapacity, std::uint32_t *received,
+                             link::Count count = link::Count::as_reported);
 
 std::int32_t get_ident(std::uint32_t handle, std::uint16_t *ident);
 std::int32_t get_serial_number(std::uint32_t handle, std::uint32_t *serialNumber);

@@ -37,7 +37,8 @@ std::int32_t simple_read(std::uint32_t handle, std::uint32_t command, std::uint8
 {
     const Buffer request = build_request(command, false, nullptr, 0);
     // received is handed over as the caller left it; no test of the reply.
-    return locked_exchange(handle, request.data(), request_length(request), buffer, bufferSize, received);
+    return locked_exchange(handle, request.data(), request_length(request), buffer, bufferSize, received,
+                           link::Count::at_most_capacity);
 }
 
 std::int32_t simple_write(std::uint32_t handle, std::uint32_t command, const std::uint8_t *data,
@@ -62,7 +63,8 @@ std::int32_t simple_read_write(std::uint32_t handle, std::uint32_t command, std:
     const std::uint32_t capacity = rxSize > 0 ? rxSize : status_word_size;
     Buffer reply = Buffer::zeroed(capacity);
     const std::int32_t result =
-        locked_exchange(handle, request.data(), request_length(request), reply.data(), capacity, received);
+        locked_exchange(handle, request.data(), request_length(request), reply.data(), capacity, received,
+                        link::Count::at_most_capacity);
     if (rxSize > 0) {
         const std::uint32_t count = std::min(*received, rxSize);
         if (count > 0)

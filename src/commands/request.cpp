@@ -33,10 +33,11 @@ Buffer build_request(std::uint32_t command, bool write, const std::uint8_t *payl
 }
 
 std::int32_t locked_exchange(std::uint32_t handle, const std::uint8_t *request, std::uint32_t requestLength,
-                             std::uint8_t *reply, std::uint32_t replyCapacity, std::uint32_t *received)
+                             std::uint8_t *reply, std::uint32_t replyCapacity, std::uint32_t *received,
+                             link::Count count)
 {
     frame::ExchangeGuard guard;
-    return link::transceive(handle, request, requestLength, reply, replyCapacity, received);
+    return link::transceive(handle, request, requestLength, reply, replyCapacity, received, count);
 }
 
 } // namespace zelmic::commands

@@ -14,7 +14,8 @@ ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_TransceiveData(uint32_t handle, c
                                                               uint32_t replyCapacity, uint32_t *received)
 {
     return frame::unguarded(
-        [&] { return link::transceive(handle, request, requestLength, reply, replyCapacity, received); });
+        [&] { return link::transceive(handle, request, requestLength, reply, replyCapacity, received,
+                                      link::Count::at_most_capacity); });
 }
 
 ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_Close(uint32_t handle)

@@ -1,6 +1,7 @@
 // What the subcommands show of a reply, run in-process on the library's core
-// against the scripted transport. The serial link hands on the transport's
-// count as the transport reports it, and that count may run past the buffer.
+// against the scripted transport. A serial transport may claim more bytes
+// than the buffer holds; the library cuts the count to the capacity, and the
+// tool shows no more than that either.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -51,7 +52,7 @@ TEST(Reply, ShowsNoMoreBytesThanTheCapacityWhateverTheCountSays)
         Report report;
         c.run(kSerial, args, report);
         const nlohmann::json document = printed(report);
-        EXPECT_EQ(document["received"], 5000) << c.name;
+        EXPECT_EQ(document["received"], c.capacity) << c.name;
         EXPECT_EQ(document[c.key], c.shown) << c.name;
     }
 }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -294,8 +296,37 @@ TEST_F(SerialLink, ReplyLineShowsNoMoreThanTheCapacity)
     std::uint32_t count = 0;
     EXPECT_EQ(ZELMICSPI_TransceiveData(kSerial, request, 1, buffer, 4, &count), 0);
     std::free(buffer);
-    EXPECT_EQ(count, 5000u) << "the transport's figure is handed on";
     EXPECT_EQ(lines().back(), "BT< A1 A2 A3 A4 ");
+}
+
+// The calls that hand the count to the application never say more than was
+// placed in its buffer, whatever figure the transport gives, in either mode.
+TEST_F(SerialLink, CountHandedOutNeverExceedsTheCapacity)
+{
+    using Call = std::function<std::int32_t(std::uint8_t *, std::uint32_t *)>;
+    const std::uint8_t request[] = {0x42};
+    const std::pair<const char *, Call> calls[] = {
+        {"TransceiveData", [&](std::uint8_t *rx, std::uint32_t *count) {
+             return ZELMICSPI_TransceiveData(kSerial, request, 1, rx, 4, count);
+         }},
+        {"SimpleRead", [](std::uint8_t *rx, std::uint32_t *count) { return SimpleRead(kSerial, 0x2506, rx, 4, count); }},
+        {"SimpleReadWrite", [](std::uint8_t *rx, std::uint32_t *count) {
+             return SimpleReadWrite(kSerial, 0x2506, 0, nullptr, 0, rx, 4, count);
+         }},
+    };
+    for (bool block : {false, true}) {
+        for (const auto &[name, call] : calls) {
+            SCOPED_TRACE(std::string(name) + (block ? " in block mode" : ""));
+            scripted::reset();
+            scripted::set_block_mode(block);
+            scripted::queue_serial_claiming({0x01, 0x02, 0x03, 0x04}, 5000);
+            std::uint8_t rx[4] = {};
+            std::uint32_t count = 0;
+            EXPECT_EQ(call(rx, &count), 0);
+            EXPECT_EQ(count, 4u);
+            EXPECT_EQ(Bytes(rx, rx + 4), (Bytes{0x01, 0x02, 0x03, 0x04}));
+        }
+    }
 }
 
 TEST_F(SerialLink, BoxListCopiesNoMoreThanItsReplyBuffer)
@@ -307,17 +338,6 @@ TEST_F(SerialLink, BoxListCopiesNoMoreThanItsReplyBuffer)
     EXPECT_EQ(leading, 0x02);
     EXPECT_EQ(Bytes(list, list + 4), (Bytes{0x10, 0x00, 0x20, 0x00}));
     std::free(list);
-}
-
-TEST_F(SerialLink, SimpleReadWriteCopiesNoMoreThanRxSize)
-{
-    scripted::queue_serial_claiming({0x01, 0x02, 0x03, 0x04}, 5000);
-    std::uint8_t *rx = static_cast<std::uint8_t *>(std::malloc(4));
-    std::uint32_t count = 0;
-    EXPECT_EQ(SimpleReadWrite(kSerial, 0x2506, 0, nullptr, 0, rx, 4, &count), 0);
-    EXPECT_EQ(Bytes(rx, rx + 4), (Bytes{0x01, 0x02, 0x03, 0x04}));
-    EXPECT_EQ(count, 5000u);
-    std::free(rx);
 }
 
 } // namespace
