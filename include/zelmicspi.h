@@ -71,6 +71,25 @@
  * and the trace calls take no exchange lock; the trace has a lock of its own
  * so that lines never interleave.
  *
+ * @section zelmicspi_late_reply After ZELMICSPI_ERR_READ on USB
+ * The instrument's reply may still be on its way. The library does not wait
+ * for it: left on the line, it is taken as the next exchange's reply, on any
+ * thread. Before the next call, wait for the line to go quiet, then discard
+ * what is left:
+ * @code
+ * uint8_t scratch[256];
+ * uint32_t count;
+ * QUENVOUSB_SetTimeout(handle, 500);
+ * do {
+ *     count = 0;
+ * } while (QUENVOUSB_Read(handle, scratch, sizeof scratch, &count) == QUENVO_OK && count > 0);
+ * QUENVOUSB_Purge(handle);
+ * QUENVOUSB_SetTimeout(handle, usualTimeout);
+ * @endcode
+ * The transports discard what is waiting when they open a device, so a late
+ * reply already on the line when a process opens it does not reach that
+ * process. The serial transport discards stale input before every exchange.
+ *
  * @section zelmicspi_identity Current identity
  * Every command request carries the current ident and serial number, one
  * pair per process, set by ZELMICSPI_GetIdent() and

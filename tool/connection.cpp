@@ -1,5 +1,7 @@
 #include "connection.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "errors.h"
@@ -25,7 +27,9 @@ std::string start_simulator(std::unique_ptr<BuiltinSimulator> &simulator, const 
 
 } // namespace
 
-Connection::Connection(const ConnectionOptions &options, std::ostream &notes) : handle_(ZELMICSPI_INVALID_HANDLE)
+Connection::Connection(const ConnectionOptions &options, std::ostream &notes)
+    : handle_(ZELMICSPI_INVALID_HANDLE), usb_(options.link == Link::usb),
+      timeout_ms_(options.timeout_ms.value_or(QUENVOUSB_DEFAULT_TIMEOUT_MS))
 {
     std::string device = options.device;
     if (device.empty())
@@ -55,6 +59,28 @@ Connection::Connection(const ConnectionOptions &options, std::ostream &notes) : 
             throw DeviceError("setting the time-out (ZELMICSPI_SetTimeout) failed: " + describe_result(set), set);
         }
     }
+}
+
+void Connection::settle()
+{
+    if (!usb_)
+        return;
+    // Quiet means no byte for one time-out, and never less than half a
+    // second: an instrument that missed a short time-out is seldom much later
+    // than that. A line that never goes quiet is given up on after a while.
+    constexpr std::uint32_t least_quiet_ms = 500;
+    constexpr int most_rounds = 20;
+    const std::uint32_t quiet_ms = std::max(timeout_ms_, least_quiet_ms);
+    if (QUENVOUSB_SetTimeout(handle_, quiet_ms) != QUENVO_OK)
+        return;
+    std::uint8_t scratch[256];
+    for (int round = 0; round < most_rounds; ++round) {
+        std::uint32_t count = 0;
+        if (QUENVOUSB_Read(handle_, scratch, sizeof scratch, &count) != QUENVO_OK || count == 0)
+            break;
+    }
+    QUENVOUSB_Purge(handle_);
+    QUENVOUSB_SetTimeout(handle_, timeout_ms_);
 }
 
 Connection::~Connection()

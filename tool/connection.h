@@ -24,9 +24,18 @@ public:
 
     std::uint32_t handle() const { return handle_; }
 
+    // After a USB reply that did not arrive whole (ZELMICSPI_ERR_READ), the
+    // rest of it may still be on its way, to be taken for the next request's
+    // reply: wait until the line has been quiet for a while, then discard
+    // what is left. The serial transport needs none: it discards stale input
+    // at every exchange.
+    void settle();
+
 private:
     std::unique_ptr<BuiltinSimulator> simulator_;
     std::uint32_t handle_;
+    bool usb_;
+    std::uint32_t timeout_ms_;
 };
 
 } // namespace zelmic::tool

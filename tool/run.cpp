@@ -8,6 +8,7 @@
 #include "subcommands.h"
 #include "report.h"
 #include "trace_capture.h"
+#include "zelmicspi.h"
 
 namespace zelmic::tool {
 
@@ -34,7 +35,15 @@ int run(const Invocation &invocation, std::ostream &out, std::ostream &err)
             err << "zelmic: trace file " << trace->path() << '\n';
         }
         Connection connection(invocation.connection, err);
-        run_action(connection.handle(), invocation.command, report);
+        try {
+            run_action(connection.handle(), invocation.command, report);
+        } catch (const DeviceError &e) {
+            // Neither a later call nor the next run may take a late reply
+            // for its own.
+            if (e.code() == ZELMICSPI_ERR_READ)
+                connection.settle();
+            throw;
+        }
     } catch (const DeviceError &e) {
         report.set_error(e.what(), e.code());
         status = exit_failure;

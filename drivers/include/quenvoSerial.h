@@ -24,7 +24,8 @@ extern "C" {
 
 /*
  * Open a serial device (tty path; on Windows COMn or \\.\COMn), raw 8N1 at
- * baudRate (0: 115200), and store its handle in *handle. Results as
+ * baudRate (0: 115200), discard the input waiting on the line, and store its
+ * handle in *handle. Results as
  * QUENVOUSB_Open.
  */
 QUENVO_API int32_t QUENVO_CALL QUENVOSERIAL_Open(const char *device, uint32_t baudRate, uint32_t *handle);

@@ -25,7 +25,8 @@ extern "C" {
 
 /*
  * Open a device (a tty path; on Windows COMn or \\.\COMn), set it raw, 8 data
- * bits, no parity, 1 stop bit at baudRate (0: 115200), and store its id in
+ * bits, no parity, 1 stop bit at baudRate (0: 115200), discard the input
+ * waiting on the line (an earlier user's late reply), and store its id in
  * *handle. Returns 0, QUENVO_ERR_ARGUMENT (NULL pointer, unsupported rate),
  * QUENVO_ERR_OPEN or QUENVO_ERR_NO_HANDLE.
  */

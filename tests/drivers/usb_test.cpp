@@ -245,6 +245,22 @@ TEST(UsbHandleTable, CallsRacingCloseAndReopenSeeTheDeviceOrNoHandle)
     EXPECT_EQ(QUENVOUSB_Close(handle), QUENVO_OK);
 }
 
+// A late reply to an earlier user of the line must not become the answer to
+// the next opener's first request.
+TEST_F(UsbTest, OpenDiscardsWhatAnEarlierUserLeftOnTheLine)
+{
+    ASSERT_EQ(QUENVOUSB_Close(handle), QUENVO_OK);
+    pty.send({'l', 'a', 't', 'e'});
+    pty.await_delivery();
+    ASSERT_EQ(QUENVOUSB_Open(pty.path(), 0, &handle), QUENVO_OK);
+    ASSERT_EQ(QUENVOUSB_SetTimeout(handle, 100), QUENVO_OK);
+
+    pty.send({'n', 'e', 'w'});
+    Bytes got;
+    ASSERT_EQ(read(3, got), QUENVO_OK);
+    EXPECT_EQ(got, (Bytes{'n', 'e', 'w'}));
+}
+
 TEST_F(UsbTest, RefusesBadHandlesAndArguments)
 {
     uint8_t buffer[4] = {};

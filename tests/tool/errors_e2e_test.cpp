@@ -61,6 +61,20 @@ TEST_F(Zelmic, TimeOutOnUsb)
     EXPECT_TRUE(has_line(outcome.out, "  +++ read frame header identifier 0x22 failed (timeout)")) << outcome.out;
 }
 
+// A reply that comes after the time-out must not be taken by the next run:
+// the identification it prints is the instrument's, not a late answer's.
+TEST_F(Zelmic, LateReplyIsNotInheritedByTheNextRun)
+{
+    SimProcess sim({"--delay", "600"});
+    expect_failure(zelmic({"--usb", sim.path(), "--timeout", "300", "identify"}), 1, "-2 (reply did not arrive)");
+
+    Outcome next = zelmic({"--usb", sim.path(), "--timeout", "3000", "--json", "identify"});
+    expect_success(next);
+    const nlohmann::json document = json_of(next);
+    EXPECT_EQ(document["ident"], 0x1234) << next.out;
+    EXPECT_EQ(document["serial_number"], 1000) << next.out;
+}
+
 TEST_F(Zelmic, TimeOutOnSerial)
 {
     SimProcess sim({"--serial", "--no-reply"});
