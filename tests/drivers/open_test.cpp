@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -126,6 +127,32 @@ TEST_P(OpenTest, HandsOutTheLowestFreeHandleUntilTheTableIsFull)
 
     for (uint32_t h : handles)
         EXPECT_EQ(t.close(h), QUENVO_OK);
+}
+
+std::size_t open_descriptors()
+{
+    std::size_t count = 0;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+// Hosts that open and close the line for every measurement must not run
+// out of descriptors or locks.
+TEST_P(OpenTest, TenThousandOpensAndClosesLeaveNoDescriptorBehind)
+{
+    const Transport &t = GetParam();
+    Pty pty;
+    const std::size_t before = open_descriptors();
+    for (int i = 0; i < 10000; ++i) {
+        uint32_t handle = 0;
+        ASSERT_EQ(t.open(pty.path(), 0, &handle), QUENVO_OK) << "open #" << i;
+        ASSERT_EQ(handle, t.first_handle);
+        ASSERT_EQ(t.close(handle), QUENVO_OK);
+    }
+    EXPECT_EQ(open_descriptors(), before);
 }
 
 TEST_P(OpenTest, CloseRefusesHandlesThatAreNotOpen)

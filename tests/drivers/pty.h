@@ -87,6 +87,14 @@ public:
         return bytes;
     }
 
+    // Read and drop whatever the transport has sent so far.
+    void drain()
+    {
+        std::uint8_t scratch[4096];
+        while (::read(master_, scratch, sizeof scratch) > 0) {
+        }
+    }
+
     // The data of the next whole frame the transport sent, or throw.
     Bytes receive_frame()
     {

@@ -261,6 +261,24 @@ TEST_F(UsbTest, OpenDiscardsWhatAnEarlierUserLeftOnTheLine)
     EXPECT_EQ(got, (Bytes{'n', 'e', 'w'}));
 }
 
+// A device that takes no byte fails the write once it has stalled for the
+// handle's time-out, and never sooner than a second, however short the
+// time-out an application polls its reads with.
+TEST_F(UsbTest, AStalledWriteFailsAfterTheTimeOutAndNeverBeforeASecond)
+{
+    const Bytes flood(1 << 20, 0x55); // far more than the line buffers
+    for (const auto &[timeout, stall] : {std::pair{100, 1000}, std::pair{1500, 1500}}) {
+        SCOPED_TRACE(timeout);
+        ASSERT_EQ(QUENVOUSB_SetTimeout(handle, static_cast<uint32_t>(timeout)), QUENVO_OK);
+        const auto start = Clock::now();
+        EXPECT_EQ(QUENVOUSB_Write(handle, flood.data(), static_cast<uint32_t>(flood.size())), QUENVO_ERR_IO);
+        EXPECT_GE(ms_since(start), stall);
+        EXPECT_LT(ms_since(start), stall + patience_ms);
+        ASSERT_EQ(QUENVOUSB_Purge(handle), QUENVO_OK);
+        pty.drain();
+    }
+}
+
 TEST_F(UsbTest, RefusesBadHandlesAndArguments)
 {
     uint8_t buffer[4] = {};

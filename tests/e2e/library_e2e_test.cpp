@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -242,6 +244,41 @@ TEST(SerialLine, TimeOutAndHangUpComeFromTheTransport)
     hang_up.hang_up_mid_reply = true;
     device.simulator().set_faults(hang_up);
     EXPECT_EQ(ZELMICSPI_GetIdent(device.handle(), &ident), QUENVO_ERR_IO);
+}
+
+// A device that vanishes in the middle of a reply fails the call within the
+// time-out, as a read failure on USB and the transport's I/O error on the
+// serial line; once it is back (here: a new simulator, as a replugged
+// adapter is a new line), closing the old handle and opening again works.
+TEST(EveryTransport, VanishedDeviceFailsInTimeAndReopenWorks)
+{
+    constexpr long long usb_timeout_ms = 3000;
+    constexpr long long serial_timeout_ms = 10000; // block mode's own
+    for (const auto &[line, expected, timeout] :
+         {std::tuple{Line::usb, ZELMICSPI_ERR_READ, usb_timeout_ms},
+          std::tuple{Line::block, QUENVO_ERR_IO, serial_timeout_ms}}) {
+        SCOPED_TRACE(line_name(line));
+        std::uint32_t old_handle = 0;
+        {
+            sim::Faults hang_up;
+            hang_up.hang_up_mid_reply = true;
+            Connected device(line, hang_up);
+            old_handle = device.handle();
+            if (line == Line::usb) {
+                ASSERT_EQ(ZELMICSPI_SetTimeout(device.handle(), usb_timeout_ms), 0);
+            }
+            uint16_t ident = 0;
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(ZELMICSPI_GetIdent(device.handle(), &ident), expected);
+            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start);
+            EXPECT_LT(elapsed.count(), timeout);
+            EXPECT_TRUE(device.simulator().hung_up());
+        } // the old handle is closed here
+        Connected back(line);
+        EXPECT_EQ(back.handle(), old_handle) << "the handle is free again";
+        back.identify();
+    }
 }
 
 TEST(SerialLine, LongReplyIsCutByTheTransportAndAccepted)
