@@ -35,10 +35,6 @@ constexpr std::size_t max_calls = 16;
 // gigabytes would end the run at libFuzzer's memory limit.
 constexpr std::uint32_t max_announced = 1u << 16;
 
-// A serial transport's received figure reaches the caller unclamped until
-// the serial link cuts it to the buffer; then this goes.
-constexpr bool serial_counts_clamped = false;
-
 bool logging = false;
 // This input's read errors and inflated counts: each can make one read
 // that takes no byte and yet does not end the exchange.
@@ -195,8 +191,7 @@ void call(FuzzedDataProvider &in)
         const std::int32_t result = ZELMICSPI_TransceiveData(device.handle, payload.empty() ? nullptr : request.bytes,
                                                              static_cast<std::uint32_t>(payload.size()), reply.bytes,
                                                              capacity, &received);
-        if (!device.serial || serial_counts_clamped)
-            FUZZ_CHECK(received == sentinel32 || received <= capacity);
+        FUZZ_CHECK(received == sentinel32 || received <= capacity);
         // Set once the reply is in: a refused handle or a failed write leaves
         // it alone (a read error may come after, while a surplus is drained).
         if (!device.serial && (result == ZELMICSPI_ERR_HANDLE || result == ZELMICSPI_ERR_WRITE))
@@ -291,8 +286,7 @@ void call(FuzzedDataProvider &in)
         std::uint32_t received = in.ConsumeBool() ? 0 : sentinel32;
         const std::uint32_t before = received;
         SimpleRead(device.handle, command, buffer.bytes, capacity, &received);
-        if (!device.serial || serial_counts_clamped)
-            FUZZ_CHECK(received == before || received <= capacity);
+        FUZZ_CHECK(received == before || received <= capacity);
         break;
     }
     case 16:
@@ -308,7 +302,7 @@ void call(FuzzedDataProvider &in)
         if (rx_size == 0) {
             for (std::size_t i = 0; i < rx.size; ++i)
                 FUZZ_CHECK(rx.bytes[i] == 0xA5);
-        } else if (!device.serial || serial_counts_clamped) {
+        } else {
             FUZZ_CHECK(received <= rx_size);
         }
         break;
