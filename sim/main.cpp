@@ -2,8 +2,11 @@
 // The first line on stdout is the slave's path, so a script can start the
 // program, read one line and open the device.
 
+#include "device_link.h"
 #include "diagnostics.h"
 #include "simulator.h"
+#include "traffic_log.h"
+#include "zelmicspi_version.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -13,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include <poll.h>
@@ -41,10 +46,26 @@ Faults, applied to every reply:
   --no-reply           answer nothing
   --hang-up            send part of the first reply frame, then close the line
 
+  --link PATH          also make PATH a symbolic link to the pty, removed
+                       on exit; an existing PATH is only replaced when it is
+                       a link to a pty that is gone
+  --verbose            show on stderr every byte received and sent
   --help               this text
+  --version            the version, then exit
 
 Numbers may be decimal or 0x-prefixed hexadecimal.
+
+Status words it answers, other than 0 (accepted):
+  0x101 (257)  bad request: not 0x42, 0x40 or a whole 9-byte 0x4F header
+  0x102 (258)  identity mismatch: bytes 1-6 name another instrument
+  0x103 (259)  wrong length: a fixed-size value written with another length
+  0x104 (260)  read only: a write to 0x2100 (box serial) or 0x2604 (box list)
 )";
+
+struct Program {
+    std::string link;
+    bool verbose = false;
+};
 
 struct BadFlag {
     std::string message;
@@ -63,8 +84,10 @@ std::uint64_t parse_number(const std::string &flag, const char *text, std::uint6
     return value;
 }
 
-// Returns false when --help was given.
-bool parse(int argc, char **argv, zelmic::sim::Options &options, zelmic::sim::DiagnosticOptions &diagnostics)
+enum class Parsed { serve, help, version };
+
+Parsed parse(int argc, char **argv, zelmic::sim::Options &options, zelmic::sim::DiagnosticOptions &diagnostics,
+             Program &program)
 {
     bool block_mode = false;
     for (int i = 1; i < argc; ++i) {
@@ -89,7 +112,18 @@ bool parse(int argc, char **argv, zelmic::sim::Options &options, zelmic::sim::Di
         auto &faults = options.faults;
         if (flag == "--help" || flag == "-h") {
             no_value();
-            return false;
+            return Parsed::help;
+        } else if (flag == "--version") {
+            no_value();
+            return Parsed::version;
+        } else if (flag == "--link") {
+            const char *path = next();
+            if (path == nullptr || *path == '\0')
+                throw BadFlag{"--link needs a path"};
+            program.link = path;
+        } else if (flag == "--verbose") {
+            no_value();
+            program.verbose = true;
         } else if (flag == "--serial") {
             no_value();
             options.framing = zelmic::sim::Framing::serial;
@@ -131,7 +165,9 @@ bool parse(int argc, char **argv, zelmic::sim::Options &options, zelmic::sim::Di
     } catch (const std::invalid_argument &bad) {
         throw BadFlag{bad.what()};
     }
-    return true;
+    if (program.verbose && !diagnostics.proxy.empty())
+        throw BadFlag{"--verbose shows the simulator's traffic, not the proxy's (its --record file holds that)"};
+    return Parsed::serve;
 }
 
 } // namespace
@@ -140,11 +176,18 @@ int main(int argc, char **argv)
 {
     zelmic::sim::Options options;
     zelmic::sim::DiagnosticOptions diagnostics;
+    Program program;
     try {
-        if (!parse(argc, argv, options, diagnostics)) {
+        switch (parse(argc, argv, options, diagnostics, program)) {
+        case Parsed::help:
             std::fputs(usage, stdout);
             std::fputs(zelmic::sim::diagnostic_usage, stdout);
             return 0;
+        case Parsed::version:
+            std::printf("zelmic-sim %s\n", ZELMICSPI_VERSION_STRING);
+            return 0;
+        case Parsed::serve:
+            break;
         }
     } catch (const BadFlag &bad) {
         std::fprintf(stderr, "zelmic-sim: %s\n", bad.message.c_str());
@@ -167,10 +210,15 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    if (program.verbose)
+        options.traffic = zelmic::sim::log_traffic;
     try {
         auto served = zelmic::sim::start_serving(options, diagnostics, [](const std::string &note) {
             std::fprintf(stderr, "zelmic-sim: %s\n", note.c_str());
         });
+        std::optional<zelmic::sim::DeviceLink> link;
+        if (!program.link.empty())
+            link.emplace(program.link, served->device_path());
         std::printf("%s\n", served->device_path().c_str());
         std::fflush(stdout);
 
@@ -183,6 +231,7 @@ int main(int argc, char **argv)
                 return 1;
             }
         }
+        link.reset();
         served.reset();
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());

@@ -27,4 +27,10 @@ std::size_t RequestReader::feed(const std::uint8_t *data, std::size_t length, bo
     return used;
 }
 
+void RequestReader::reset()
+{
+    usb_.reset();
+    serial_ = quenvo::serial_frame::Decoder();
+}
+
 } // namespace zelmic::sim::detail

@@ -20,6 +20,8 @@ public:
     // When complete is set afterwards, frame holds the request's data. A
     // serial frame whose CRC is wrong is dropped, as line noise would be.
     std::size_t feed(const std::uint8_t *data, std::size_t length, bool &complete, std::vector<std::uint8_t> &frame);
+    // Forgets a frame begun but not finished, as when its writer went away.
+    void reset();
 
 private:
     Framing framing_;

@@ -1,5 +1,6 @@
 #include "simulator.h"
 
+#include "client_watch.h"
 #include "protocol.h"
 #include "pty.h"
 #include "request_reader.h"
@@ -59,6 +60,7 @@ void Simulator::start()
     master_fd_ = pty.master;
     slave_fd_ = pty.slave;
     stop_fd_ = stop_fd;
+    watch_fd_ = watch_client(device_path_);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         served_ = 0;
@@ -80,6 +82,7 @@ void Simulator::stop()
     }
     close_line();
     close_fd(stop_fd_);
+    close_fd(watch_fd_);
 }
 
 const std::string &Simulator::device_path() const
@@ -141,14 +144,18 @@ void Simulator::serve()
     detail::RequestReader reader(options_.framing);
     std::uint8_t buffer[4096];
     for (;;) {
-        pollfd fds[2] = {{master_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        pollfd fds[3] = {{master_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}, {watch_fd_, POLLIN, 0}};
+        if (::poll(fds, watch_fd_ >= 0 ? 3 : 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
         if (fds[1].revents != 0)
             break;
+        // Looked at before the data: a client's open is reported before
+        // anything it writes can be read.
+        if (watch_fd_ >= 0 && (fds[2].revents & POLLIN) != 0 && client_came_or_went(watch_fd_))
+            reader.reset();
         if ((fds[0].revents & POLLIN) == 0) {
             // POLLHUP or POLLERR without data would come back on every poll.
             if (fds[0].revents != 0)
@@ -160,6 +167,8 @@ void Simulator::serve()
             continue;
         if (got <= 0)
             break;
+        if (options_.traffic)
+            options_.traffic(Direction::received, buffer, static_cast<std::size_t>(got));
         bool keep_serving = true;
         for (std::size_t used = 0; keep_serving && used < static_cast<std::size_t>(got);) {
             bool complete = false;
@@ -278,6 +287,8 @@ bool Simulator::write_all(const std::vector<std::uint8_t> &bytes) const
     while (done < bytes.size()) {
         const ssize_t wrote = ::write(master_fd_, bytes.data() + done, bytes.size() - done);
         if (wrote > 0) {
+            if (options_.traffic)
+                options_.traffic(Direction::sent, bytes.data() + done, static_cast<std::size_t>(wrote));
             done += static_cast<std::size_t>(wrote);
             continue;
         }

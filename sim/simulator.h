@@ -6,6 +6,10 @@
 // QUENVOSERIAL_Open) or with plain open/read/write, and talks to it as it
 // would to the analyser on a cable.
 //
+// Between clients
+//   A request frame left unfinished when its client closes the slave is
+//   dropped when the next client opens it (see client_watch.h).
+//
 // Framing, both directions
 //   usb     0x22, data length (4 bytes LE), data.
 //   serial  the same followed by a CRC-16/CCITT-FALSE over length and data
@@ -119,6 +123,8 @@ struct Response {
     std::uint32_t delay_ms = 0; // stop() cuts it short
 };
 
+enum class Direction { received, sent };
+
 struct Options {
     Framing framing = Framing::usb;
     bool block_mode = false; // serial only: requests carry the identity, not a capacity
@@ -127,6 +133,9 @@ struct Options {
     // When set, it answers every request in the instrument's place (a replay
     // of a recorded instrument), on the serving thread; faults do not apply.
     std::function<Response(const std::vector<std::uint8_t> &request)> responder;
+    // When set, it is shown every chunk of bytes read from the line and
+    // every one written to it, on the serving thread.
+    std::function<void(Direction, const std::uint8_t *bytes, std::size_t length)> traffic;
 };
 
 class Simulator {
@@ -184,6 +193,7 @@ private:
     int master_fd_ = -1;
     int slave_fd_ = -1;
     int stop_fd_ = -1;
+    int watch_fd_ = -1;
     std::thread thread_;
 
     mutable std::mutex mutex_;

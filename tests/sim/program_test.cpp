@@ -1,13 +1,18 @@
 // The zelmic-sim program, started as a script would start it.
 #include "client.h"
+#include "simulator.h"
+#include "zelmicspi_version.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -60,7 +65,9 @@ public:
 
     // One line of stdout, without its newline.
     std::string line() { return read_until(out_, true); }
+    std::string all_of_stdout() { return read_until(out_, false); }
     std::string all_of_stderr() { return read_until(err_, false); }
+    std::string stderr_line() { return read_until(err_, true); }
 
     void signal(int number) { ::kill(pid_, number); }
     // The exit status, or -1 if the program did not exit normally.
@@ -143,6 +150,9 @@ TEST(Program, BadFlagsGiveOneLineAndStatusTwo)
         {"--replay", "a.txt", "--unmatched", "sometimes"},
         {"--replay", "a.txt", "--stray", "2"},
         {"--baud", "0"},
+        {"--link"},
+        {"--verbose=yes"},
+        {"--proxy", "/dev/null", "--record", "b.txt", "--verbose"},
     };
     for (const auto &args : cases) {
         SCOPED_TRACE(args[0]);
@@ -180,6 +190,128 @@ TEST(Program, HelpGoesToStdoutAndExitsZero)
     Program program({"--help"});
     EXPECT_EQ(program.line().rfind("usage: zelmic-sim", 0), 0u);
     EXPECT_EQ(program.wait(), 0);
+}
+
+TEST(Program, HelpNamesEveryStatusWordItAnswers)
+{
+    Program program({"--help"});
+    const std::string help = program.all_of_stdout();
+    EXPECT_EQ(program.wait(), 0);
+    for (const std::int32_t status : {zelmic::sim::status_bad_request, zelmic::sim::status_identity_mismatch,
+                                      zelmic::sim::status_wrong_length, zelmic::sim::status_read_only}) {
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "0x%X (%d)", static_cast<unsigned>(status), status);
+        EXPECT_NE(help.find(expected), std::string::npos) << expected;
+    }
+}
+
+TEST(Program, VersionIsTheProjectsOnStdout)
+{
+    Program program({"--version"});
+    EXPECT_EQ(program.line(), std::string("zelmic-sim ") + ZELMICSPI_VERSION_STRING);
+    EXPECT_EQ(program.wait(), 0);
+}
+
+TEST(Program, VerboseShowsTheBytesReceivedAndSent)
+{
+    Program program({"--verbose"});
+    {
+        Client client(program.line());
+        EXPECT_EQ(client.usb_exchange({0x42}), (Bytes{0, 0, 0, 0, 0x34, 0x12}));
+    }
+    program.signal(SIGTERM);
+    const std::string log = program.all_of_stderr();
+    EXPECT_EQ(program.wait(), 0);
+    EXPECT_EQ(log, "zelmic-sim: received 22 01 00 00 00 42\n"
+                   "zelmic-sim: sent 22 06 00 00 00 00 00 00 00 34 12\n");
+}
+
+// A client that goes away in the middle of a request must not leave its
+// bytes to swallow the next client's request.
+TEST(Program, NextClientIsAnsweredAfterOneLeftARequestHalfWritten)
+{
+    for (const bool serial : {false, true}) {
+        SCOPED_TRACE(serial ? "serial" : "usb");
+        std::vector<std::string> args = {"--verbose"};
+        if (serial)
+            args.push_back("--serial");
+        Program program(args);
+        const std::string path = program.line();
+        {
+            Client first(path);
+            // A header announcing 9 data bytes, and only 3 of them.
+            first.send({0x22, 0x09, 0x00, 0x00, 0x00, 0x4F, 0x34, 0x12});
+            // Seen by the simulator before this client goes.
+            EXPECT_EQ(program.stderr_line().rfind("zelmic-sim: received", 0), 0u);
+        }
+        Client next(path);
+        if (serial)
+            EXPECT_EQ(next.serial_exchange(command(0x2100)), (Bytes{0x4D, 0x3C, 0x2B, 0x1A}));
+        else
+            EXPECT_EQ(next.usb_exchange({0x42}), (Bytes{0, 0, 0, 0, 0x34, 0x12}));
+        program.signal(SIGTERM);
+        EXPECT_EQ(program.wait(), 0);
+    }
+}
+
+class LinkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = std::filesystem::temp_directory_path() / ("zelmic-link-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        link_ = (dir_ / "analyser").string();
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::filesystem::path dir_;
+    std::string link_;
+};
+
+TEST_F(LinkTest, PointsAtThePtyWhileServingAndGoesOnExit)
+{
+    // The second case: what a killed run leaves behind is taken over.
+    for (const bool stale : {false, true}) {
+        SCOPED_TRACE(stale ? "stale link" : "no link");
+        if (stale)
+            std::filesystem::create_symlink("/dev/pts/999999", link_);
+        Program program({"--link", link_});
+        const std::string path = program.line();
+        ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path << program.all_of_stderr();
+        EXPECT_EQ(std::filesystem::read_symlink(link_).string(), path);
+        {
+            Client client(link_);
+            EXPECT_EQ(client.usb_exchange({0x42}), (Bytes{0, 0, 0, 0, 0x34, 0x12}));
+        }
+        program.signal(SIGTERM);
+        EXPECT_EQ(program.wait(), 0);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link_)));
+    }
+}
+
+TEST_F(LinkTest, RefusesToReplaceWhatIsNotAStaleLinkOfItsOwn)
+{
+    const std::string other = (dir_ / "other").string();
+    std::ofstream(other) << "keep me";
+    const std::vector<std::pair<const char *, std::function<void()>>> cases = {
+        {"a file", [&] { std::ofstream(link_) << "keep me"; }},
+        {"a directory", [&] { std::filesystem::create_directory(link_); }},
+        {"a link to something else", [&] { std::filesystem::create_symlink(other, link_); }},
+        {"a dangling link outside /dev/pts", [&] { std::filesystem::create_symlink(dir_ / "gone", link_); }},
+    };
+    for (const auto &[what, make] : cases) {
+        SCOPED_TRACE(what);
+        std::filesystem::remove_all(link_);
+        make();
+        const auto before = std::filesystem::symlink_status(link_).type();
+        Program program({"--link", link_});
+        const std::string message = program.all_of_stderr();
+        EXPECT_EQ(program.wait(), 1);
+        EXPECT_EQ(message.find("zelmic-sim: --link " + link_ + ": already exists"), 0u) << message;
+        EXPECT_EQ(std::filesystem::symlink_status(link_).type(), before);
+    }
+    std::ifstream kept(other);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep me");
 }
 
 } // namespace
