@@ -5,6 +5,7 @@
 #include "command_code.h"
 #include "errors.h"
 #include "hex.h"
+#include "number_checks.h"
 
 namespace zelmic::tool {
 
@@ -70,7 +71,7 @@ void Arguments::request()
 void Arguments::size(std::uint32_t default_size, const std::string &help)
 {
     size_ = default_size;
-    page_.add_option("--size", size_, help)->capture_default_str()->check(CLI::Range(0u, max_reply_size));
+    page_.add_option("--size", size_, help)->capture_default_str()->check(whole_number(0, max_reply_size));
     conversions_.push_back([this](CommandArgs &command) { command.size = size_; });
 }
 
@@ -83,7 +84,7 @@ void Arguments::write_flag()
 void Arguments::capacity(std::uint32_t default_capacity, std::uint32_t most)
 {
     capacity_ = default_capacity;
-    page_.add_option("--capacity", capacity_, "entries to make room for")->capture_default_str()->check(CLI::Range(0u, most));
+    page_.add_option("--capacity", capacity_, "entries to make room for")->capture_default_str()->check(whole_number(0, most));
     conversions_.push_back([this](CommandArgs &command) { command.capacity = capacity_; });
 }
 

@@ -9,6 +9,7 @@
 
 #include "arguments.h"
 #include "errors.h"
+#include "number_checks.h"
 #include "subcommands.h"
 #include "zelmicspi.h"
 
@@ -26,8 +27,10 @@ Every subcommand that sends a command request identifies the instrument
 first (ident, then serial number): the library stamps that identity into
 the request. raw sends its bytes as they are.
 
---timeout sets the USB read time-out; the serial link's time-outs are the
-library's own (1 s, 10 s in block mode).
+--timeout sets the USB read time-out. The serial link's time-outs are fixed
+by the library and no option changes them: 1 s for a reply when it rewrites
+the requests (the default), 10 s in block mode; --timeout is ignored there,
+with a note.
 
 --log keeps the trace file ($TMPDIR/)" ZELMICSPI_TRACE_FILE_NAME R"(, or /tmp/)" ZELMICSPI_TRACE_FILE_NAME R"(;
 on Windows in the temporary directory) and prints its path on stderr;
@@ -38,18 +41,36 @@ Results go to stdout; notes and the one-line failure message go to stderr.
 With --json a run that fails still prints its object, with an "error"
 member holding the message, the result code and its meaning.
 
-Exit status: 0 success, 1 the device, the link or the instrument failed
-(the message gives the result code and its meaning), 2 bad command line
-(nothing was opened or sent).)";
+Exit status (the message gives the result code and its meaning):
+  0  success
+  1  the device or the link failed, or anything else went wrong
+  2  bad command line: nothing was opened or sent
+  3  no reply arrived in time (result -2 or -104)
+  4  the instrument refused with a status word (shown in hex))";
 
-CLI::App *subcommand(CLI::App &parent, const std::string &name, const std::string &description)
+// "--usb, --serial, ...": the options given before any page, which apply on
+// every page.
+std::string global_option_names(const CLI::App &app)
+{
+    std::string names;
+    for (const CLI::Option *option : app.get_options()) {
+        const std::string name = option->get_name();
+        if (name == "--help" || name == "--help-all" || name == "--version")
+            continue;
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    return names;
+}
+
+CLI::App *subcommand(CLI::App &parent, const std::string &name, const std::string &description,
+                     const std::string &globals)
 {
     CLI::App *sub = parent.add_subcommand(name, description);
     sub->fallthrough();
     // A subcommand's page lists only its own options; the rest apply too.
-    sub->footer("\nThe options of zelmic --help (--usb, --serial, --timeout, --json, --log, --trace)\n"
-                "apply here too, before or after the subcommand. Exit status: 0 success, 1 failure,\n"
-                "2 bad command line.");
+    sub->footer("\nThe options of zelmic --help (" + globals +
+                ")\napply here too, before or after the subcommand. Exit status: 0 success, 1 failure,\n"
+                "2 bad command line, 3 no reply in time, 4 a status word from the instrument.");
     return sub;
 }
 
@@ -71,11 +92,12 @@ std::pair<std::string, std::string> split_path(const std::string &path)
 
 std::vector<Page> add_pages(CLI::App &app)
 {
+    const std::string globals = global_option_names(app);
     std::vector<Page> pages;
     std::map<std::string, CLI::App *> by_path = {{"", &app}};
     for (const Subcommand &entry : subcommands()) {
         auto [parent, name] = split_path(entry.path);
-        CLI::App *page = subcommand(*by_path.at(parent), name, entry.help);
+        CLI::App *page = subcommand(*by_path.at(parent), name, entry.help, globals);
         by_path[entry.path] = page;
         auto arguments = std::make_unique<Arguments>(*page);
         if (entry.arguments)
@@ -115,11 +137,11 @@ void add_global_options(CLI::App &app, GlobalOptions &global, Invocation &inv)
         app.add_option("--serial", global.serial_device, "serial device; with no path, the simulator with serial framing")
             ->expected(0, 1);
     global.usb->excludes(global.serial);
-    app.add_option("--baud", inv.connection.baud, "baud rate (default 115200)");
+    app.add_option("--baud", inv.connection.baud, "baud rate (default 115200)")->check(baud_rate());
     app.add_flag("--block-mode", inv.connection.block_mode, "switch the serial transport to block mode")
         ->needs(global.serial);
     global.timeout = app.add_option("--timeout", global.timeout_ms, "USB read time-out in milliseconds")
-                         ->check(CLI::Range(1u, 3600000u));
+                         ->check(whole_number(1, 3600000));
     app.add_flag("--json", inv.output.json, "print one JSON object on stdout");
     app.add_flag("--log", inv.output.log, "start the trace file and print its path");
     app.add_flag("--trace", inv.output.trace, "print the trace lines of this run");

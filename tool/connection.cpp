@@ -8,6 +8,7 @@
 #include "quenvoSerial.h"
 #include "quenvoUSB.h"
 #include "result_codes.h"
+#include "serial_devices.h"
 #include "zelmicspi.h"
 
 namespace zelmic::tool {
@@ -46,8 +47,10 @@ Connection::Connection(const ConnectionOptions &options, std::ostream &notes)
     }
     if (result != QUENVO_OK) {
         handle_ = ZELMICSPI_INVALID_HANDLE;
+        // The transports say only that it failed; the device itself tells why.
+        const std::string cause = result == QUENVO_ERR_OPEN ? serial_devices::open_failure_cause(device) : "";
         throw DeviceError(std::string("can't open ") + link_name(options.link) + " device " + device + ": " +
-                              describe_result(result),
+                              describe_result(result) + (cause.empty() ? "" : ": " + cause),
                           result);
     }
 

@@ -1,6 +1,6 @@
-// The two ways a run can fail, and the exit status each one gives. A script
-// can tell a mistake in its own command line (nothing was sent) from a
-// device or instrument that would not do what was asked.
+// The ways a run can fail, and the exit status each one gives. A script can
+// tell a mistake in its own command line (nothing was sent) from a device
+// that did not answer in time, an instrument that refused, and the rest.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +11,10 @@
 namespace zelmic::tool {
 
 constexpr int exit_ok = 0;
-constexpr int exit_failure = 1; // the device, the link or the instrument failed
-constexpr int exit_usage = 2;   // bad command line: nothing was sent
+constexpr int exit_failure = 1;     // the device or the link failed, or anything else did
+constexpr int exit_usage = 2;       // bad command line: nothing was sent
+constexpr int exit_timeout = 3;     // no reply arrived in time
+constexpr int exit_status_word = 4; // the instrument refused with a status word
 
 // Bad input found before anything was sent.
 class UsageError : public std::runtime_error {

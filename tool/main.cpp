@@ -13,7 +13,10 @@ int main(int argc, char **argv)
         ParseResult parsed = parse_command_line(argc, argv);
         switch (parsed.kind) {
         case ParseResult::Kind::help:
-            std::cout << parsed.text << std::flush;
+            if (!(std::cout << parsed.text << std::flush)) {
+                std::cerr << "zelmic: can't write the help to stdout\n";
+                return exit_failure;
+            }
             return exit_ok;
         case ParseResult::Kind::usage_error:
             std::cerr << "zelmic: " << parsed.text << '\n';

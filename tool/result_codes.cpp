@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "errors.h"
 #include "quenvo.h"
 #include "zelmicspi.h"
 
@@ -54,6 +55,14 @@ std::string result_name(std::int32_t code)
 {
     const char *name = known_name(code);
     return name != nullptr ? name : "status word from the instrument";
+}
+
+int failure_exit_status(std::int32_t code)
+{
+    // The library says a reply did not arrive when its USB read timed out.
+    if (code == ZELMICSPI_ERR_READ || code == QUENVO_ERR_TIMEOUT)
+        return exit_timeout;
+    return is_known_result(code) ? exit_failure : exit_status_word;
 }
 
 std::string describe_result(std::int32_t code)

@@ -15,6 +15,10 @@ std::string result_name(std::int32_t code);
 // Whether code is the library's or a transport's own.
 bool is_known_result(std::int32_t code);
 
+// The exit status of a run that failed with code (errors.h): a time-out,
+// a status word, or the rest.
+int failure_exit_status(std::int32_t code);
+
 // "-2 (reply did not arrive)".
 std::string describe_result(std::int32_t code);
 

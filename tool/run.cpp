@@ -7,15 +7,26 @@
 #include "errors.h"
 #include "subcommands.h"
 #include "report.h"
+#include "result_codes.h"
 #include "trace_capture.h"
 #include "zelmicspi.h"
 
 namespace zelmic::tool {
 
-int run(const Invocation &invocation, std::ostream &out, std::ostream &err)
+namespace {
+
+// Results a script never got are a failure, as a full disk or a closed pipe
+// would make them.
+int checked_output(int status, std::ostream &out, std::ostream &err)
 {
-    if (const auto alone = subcommand_of(invocation.command.action).run_alone)
-        return alone(invocation, out, err);
+    if (out.flush())
+        return status;
+    err << "zelmic: can't write the results to stdout\n";
+    return status == exit_ok ? exit_failure : status;
+}
+
+int run_connected(const Invocation &invocation, std::ostream &out, std::ostream &err)
+{
     const OutputOptions &output = invocation.output;
     // Showing the trace is part of what the demo demonstrates.
     const bool show_trace = output.trace || invocation.command.action == Action::demo;
@@ -30,9 +41,12 @@ int run(const Invocation &invocation, std::ostream &out, std::ostream &err)
         // Logging starts before the line is opened, so the trace also shows
         // the time-out being set.
         trace.emplace(output.log, show_trace);
-        if (output.log) {
+        if (output.log && trace->file_writable()) {
             report.set_log_file(trace->path());
             err << "zelmic: trace file " << trace->path() << '\n';
+        } else if (output.log) {
+            err << "zelmic: warning: the trace file " << trace->path()
+                << " could not be created; the run goes on without it\n";
         }
         Connection connection(invocation.connection, err);
         try {
@@ -46,7 +60,7 @@ int run(const Invocation &invocation, std::ostream &out, std::ostream &err)
         }
     } catch (const DeviceError &e) {
         report.set_error(e.what(), e.code());
-        status = exit_failure;
+        status = e.code() ? failure_exit_status(*e.code()) : exit_failure;
     } catch (const UsageError &e) {
         report.set_error(e.what(), std::nullopt);
         status = exit_usage;
@@ -58,6 +72,15 @@ int run(const Invocation &invocation, std::ostream &out, std::ostream &err)
         report.set_trace(trace->lines());
     report.print(out, err, output.json);
     return status;
+}
+
+} // namespace
+
+int run(const Invocation &invocation, std::ostream &out, std::ostream &err)
+{
+    if (const auto alone = subcommand_of(invocation.command.action).run_alone)
+        return checked_output(alone(invocation, out, err), out, err);
+    return checked_output(run_connected(invocation, out, err), out, err);
 }
 
 } // namespace zelmic::tool

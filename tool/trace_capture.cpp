@@ -31,6 +31,12 @@ TraceCapture::~TraceCapture()
         trace_files::remove_private(path_, private_directory_);
 }
 
+bool TraceCapture::file_writable() const
+{
+    std::ofstream file(std::filesystem::u8path(path_), std::ios::binary | std::ios::app);
+    return file.is_open();
+}
+
 std::vector<std::string> TraceCapture::lines() const
 {
     std::vector<std::string> lines;

@@ -23,6 +23,9 @@ public:
     TraceCapture &operator=(const TraceCapture &) = delete;
 
     const std::string &path() const { return path_; }
+    // Whether the trace file can be written: the library appends each line
+    // on its own and says nothing when it can't. Creates the file, empty.
+    bool file_writable() const;
     // The lines written so far, without their line ends or trailing spaces.
     std::vector<std::string> lines() const;
 

@@ -54,7 +54,7 @@ def test_same_message_as_the_tool():
             text=True,
             timeout=60,
         )
-    assert tool.returncode == 1
+    assert tool.returncode == 3  # no reply in time
     assert str(raised.value) in tool.stderr
 
 

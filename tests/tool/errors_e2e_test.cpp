@@ -1,5 +1,13 @@
 // Bad input and failing devices: a one-line message naming the problem, and
-// an exit status a script can act on (2 nothing was sent, 1 it failed).
+// an exit status a script can act on (2 nothing was sent, 3 no reply in
+// time, 4 a status word, 1 any other failure).
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
 #include "e2e.h"
 
 namespace tooltest {
@@ -17,6 +25,10 @@ TEST_F(Zelmic, BadCommandLinesSendNothing)
         {{"write", "0x3000", "zz"}, "bad hex character 'z' in 'zz'"},
         {{"read", "0x12345"}, "out of range"},
         {{"--block-mode", "identify"}, "--block-mode requires --serial"},
+        {{"--baud", "12345", "identify"}, "12345 is not a supported rate; the supported rates: 50 75 110"},
+        {{"--timeout", "abc", "identify"}, "'abc' is not a number (1 to 3600000)"},
+        {{"--timeout", "0", "identify"}, "0 is out of range (1 to 3600000)"},
+        {{"boxes", "--capacity", "-1"}, "'-1' is not a number"},
     };
     for (const auto &c : cases) {
         Outcome outcome = zelmic(c.args);
@@ -31,7 +43,7 @@ TEST_F(Zelmic, DeviceThatDoesNotExist)
 {
     const std::string missing = tmp().path() + "/no-such-tty";
     expect_failure(zelmic({"--usb", missing, "identify"}), 1,
-                   "can't open USB device " + missing + ": -101 (device can't be opened or configured)");
+                   "can't open USB device " + missing + ": -101 (device can't be opened or configured): no such device");
     expect_failure(zelmic({"--serial", missing, "no2", "get"}), 1, "can't open serial device " + missing + ": -101");
 
     Outcome json = zelmic({"--usb", missing, "identify", "--json"});
@@ -39,11 +51,71 @@ TEST_F(Zelmic, DeviceThatDoesNotExist)
     EXPECT_EQ(json_of(json)["error"]["code"], -101);
 }
 
+TEST_F(Zelmic, OpenFailureSaysWhichCause)
+{
+    const std::string file = tmp().path() + "/plain";
+    std::ofstream(file) << "not a tty\n";
+    const struct {
+        std::string device;
+        const char *cause;
+    } cases[] = {
+        {"/dev/null", ": not a serial device"},
+        {file, ": not a serial device (a regular file)"},
+        {tmp().path(), ": not a serial device (a directory)"},
+    };
+    for (const auto &c : cases)
+        expect_failure(zelmic({"--serial", c.device, "identify"}), 1, "-101 (device can't be opened or configured)" + std::string(c.cause));
+}
+
+TEST_F(Zelmic, OpenFailureOfALineAnotherProgramHolds)
+{
+    SimProcess sim({});
+    // Held as the transports and other serial programs hold a line.
+    const int fd = ::open(sim.path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    expect_failure(zelmic({"--usb", sim.path(), "identify"}), 1, ": in use by another program");
+    ::close(fd);
+    expect_success(zelmic({"--usb", sim.path(), "identify"}));
+}
+
+TEST_F(Zelmic, OpenFailureForWantOfPermission)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root opens every device";
+    SimProcess sim({});
+    ASSERT_EQ(::chmod(sim.path().c_str(), 0), 0);
+    expect_failure(zelmic({"--usb", sim.path(), "identify"}), 1,
+                   ": permission denied: is the user in the dialout group?");
+}
+
+TEST_F(Zelmic, LogInAnUnwritableTempDirectoryWarns)
+{
+    Outcome outcome = run_program(ZELMIC_PROGRAM, {"--log", "identify", "--json"}, tmp().path() + "/missing");
+    expect_success(outcome);
+    EXPECT_NE(outcome.err.find("zelmic: warning: the trace file " + tmp().path() +
+                               "/missing/zelmicLog.txt could not be created"),
+              std::string::npos)
+        << outcome.err;
+    // No path that names nothing.
+    EXPECT_FALSE(json_of(outcome).contains("log_file"));
+}
+
+TEST_F(Zelmic, OutputThatCannotBeWrittenIsAFailure)
+{
+    for (const char *subcommand : {"identify", "--help"}) {
+        Outcome outcome = run_program("/bin/sh", {"-c", std::string("exec \"$0\" ") + subcommand + " >/dev/full", ZELMIC_PROGRAM},
+                                      tmp().path());
+        EXPECT_EQ(outcome.status, 1) << subcommand << outcome.err;
+        EXPECT_NE(outcome.err.find("zelmic: can't write the"), std::string::npos) << outcome.err;
+    }
+}
+
 TEST_F(Zelmic, InstrumentRefusalIsAFailureWithItsStatusWord)
 {
     // The box serial is read only: the instrument answers a non-zero status.
     Outcome outcome = zelmic({"write", "QUENVO_SERIAL", "01 02 03 04", "--json"});
-    expect_failure(outcome, 1, "SimpleWrite of 0x2100 failed: 260 (0x104, status word from the instrument)");
+    expect_failure(outcome, 4, "SimpleWrite of 0x2100 failed: 260 (0x104, status word from the instrument)");
     nlohmann::json document = json_of(outcome);
     EXPECT_EQ(document["error"]["code"], 260);
     EXPECT_EQ(document["error"]["code_name"], "status word from the instrument");
@@ -55,7 +127,7 @@ TEST_F(Zelmic, TimeOutOnUsb)
 {
     SimProcess sim({"--no-reply"});
     Outcome outcome = zelmic({"--usb", sim.path(), "--timeout", "200", "no2", "get", "--trace"});
-    expect_failure(outcome, 1, "reading the ident (ZELMICSPI_GetIdent) failed: -2 (reply did not arrive)");
+    expect_failure(outcome, 3, "reading the ident (ZELMICSPI_GetIdent) failed: -2 (reply did not arrive)");
     // The trace of a failed run is shown too: it tells where it stopped.
     EXPECT_TRUE(has_line(outcome.out, "  +++ set USB timeout to 200 msec.")) << outcome.out;
     EXPECT_TRUE(has_line(outcome.out, "  +++ read frame header identifier 0x22 failed (timeout)")) << outcome.out;
@@ -78,14 +150,15 @@ TEST_F(Zelmic, LateReplyIsNotInheritedByTheNextRun)
 TEST_F(Zelmic, TimeOutOnSerial)
 {
     SimProcess sim({"--serial", "--no-reply"});
-    expect_failure(zelmic({"--serial", sim.path(), "identify"}), 1, "-104 (no reply in time)");
+    expect_failure(zelmic({"--serial", sim.path(), "identify"}), 3, "-104 (no reply in time)");
 }
 
 TEST_F(Zelmic, DeviceThatHangsUp)
 {
     SimProcess sim({"--hang-up"});
     Outcome outcome = zelmic({"--usb", sim.path(), "--timeout", "500", "identify"});
-    expect_failure(outcome, 1, "reading the ident (ZELMICSPI_GetIdent) failed: -2 (reply did not arrive)");
+    // To the library a hang-up is a reply that did not arrive.
+    expect_failure(outcome, 3, "reading the ident (ZELMICSPI_GetIdent) failed: -2 (reply did not arrive)");
 }
 
 } // namespace
