@@ -37,6 +37,9 @@ on Windows in the temporary directory) and prints its path on stderr;
 --trace prints the run's trace lines after the results (a "trace" array
 with --json). The demo always shows them.
 
+zelmic help SUBCOMMAND (or zelmic SUBCOMMAND --help) shows a subcommand's
+page; zelmic ports lists the serial devices present.
+
 Results go to stdout; notes and the one-line failure message go to stderr.
 With --json a run that fails still prints its object, with an "error"
 member holding the message, the result code and its meaning.
@@ -191,11 +194,39 @@ ParseResult stop(ParseResult::Kind kind, std::string text)
     return result;
 }
 
-} // namespace
+// The words after "zelmic help", as one path: "no2 get".
+std::string help_words(int argc, const char *const *argv)
+{
+    std::string path;
+    for (int i = 2; i < argc; ++i)
+        path += (path.empty() ? "" : " ") + std::string(argv[i]);
+    return path;
+}
 
+bool is_subcommand(const std::string &path)
+{
+    for (const Subcommand &entry : subcommands()) {
+        if (path == entry.path)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 ParseResult parse_command_line(int argc, const char *const *argv)
 {
+    // "zelmic help no2 get" is "zelmic no2 get --help".
+    if (argc >= 2 && std::string(argv[1]) == "help") {
+        const std::string path = help_words(argc, argv);
+        if (!path.empty() && !is_subcommand(path))
+            return stop(ParseResult::Kind::usage_error, "help: no subcommand '" + path + "' (see zelmic --help)");
+        std::vector<const char *> asked(argv, argv + argc);
+        asked.erase(asked.begin() + 1);
+        asked.push_back("--help");
+        return parse_command_line(static_cast<int>(asked.size()), asked.data());
+    }
+
     CLI::App app("Talk to the gas analyser through zelmicspi " ZELMICSPI_VERSION_STRING ".", "zelmic");
     app.footer(footer);
     app.fallthrough();

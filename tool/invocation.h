@@ -40,6 +40,7 @@ enum class Action {
     call,
     raw,
     trace,
+    ports,
 };
 
 struct CommandArgs {

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "serial_devices.h"
+#include "serial_devices_posix.h"
 
 namespace zelmic::tool::serial_devices {
 
@@ -104,11 +105,13 @@ std::string open_failure_cause(const std::string &device)
     return "";
 }
 
-std::vector<Present> present()
+std::vector<Present> present() { return present_in("/dev"); }
+
+std::vector<Present> present_in(const std::string &device_directory)
 {
     // Stable names first, so that each device can show the one that leads to it.
     std::map<std::string, std::string> alias_of;
-    for (const std::string &link : entries("/dev/serial/by-id", "")) {
+    for (const std::string &link : entries(device_directory + "/serial/by-id", "")) {
         char target[PATH_MAX];
         if (::realpath(link.c_str(), target) != nullptr)
             alias_of[target] = link;
@@ -116,7 +119,7 @@ std::vector<Present> present()
 
     std::vector<Present> found;
     for (const char *prefix : {"ttyUSB", "ttyACM", "ttyS"}) {
-        for (const std::string &path : entries("/dev", prefix)) {
+        for (const std::string &path : entries(device_directory, prefix)) {
             Descriptor fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
             const int error = fd.get() < 0 ? errno : 0;
             // Most ttyS names have no UART behind them: such a port opens but
@@ -127,7 +130,8 @@ std::vector<Present> present()
             if (fd.get() < 0 && error != EACCES && error != EPERM && error != EBUSY)
                 continue;
             const bool busy = error == EBUSY || (fd.get() >= 0 && locked_elsewhere(fd.get()));
-            auto alias = alias_of.find(path);
+            char target[PATH_MAX];
+            auto alias = ::realpath(path.c_str(), target) != nullptr ? alias_of.find(target) : alias_of.end();
             found.push_back({path, alias != alias_of.end() ? alias->second : "", busy});
         }
     }

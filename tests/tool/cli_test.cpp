@@ -117,17 +117,38 @@ TEST(CommandLine, HelpForEverySubcommand)
     const std::vector<std::vector<std::string>> paths = {
         {}, {"demo"}, {"identify"}, {"box-serial"}, {"no2"}, {"no2", "get"}, {"no2", "set"}, {"o2ref"},
         {"o2ref", "get"}, {"o2ref", "set"}, {"boxes"}, {"read"}, {"write"}, {"read-write"}, {"call"}, {"raw"},
+        {"trace"}, {"ports"},
     };
-    for (std::vector<std::string> path : paths) {
+    for (const std::vector<std::string> &path : paths) {
         std::string usage = "Usage: zelmic";
         for (const std::string &word : path)
             usage += " " + word;
-        path.push_back("--help");
-        ParseResult result = parse(path);
+        std::vector<std::string> asked = path;
+        asked.push_back("--help");
+        ParseResult result = parse(asked);
         EXPECT_EQ(result.kind, ParseResult::Kind::help) << usage;
         EXPECT_NE(result.text.find(usage), std::string::npos) << result.text;
+        // Each page names every option that applies on it.
+        if (!path.empty()) {
+            EXPECT_NE(result.text.find("(--usb, --serial, --baud, --block-mode, --timeout, --json, --log, --trace)"),
+                      std::string::npos)
+                << result.text;
+        }
+
+        std::vector<std::string> help_first = {"help"};
+        help_first.insert(help_first.end(), path.begin(), path.end());
+        ParseResult same = parse(help_first);
+        EXPECT_EQ(same.kind, ParseResult::Kind::help) << usage;
+        EXPECT_EQ(same.text, result.text);
     }
-    EXPECT_NE(parse({"--help"}).text.find("Exit status"), std::string::npos);
+    const std::string main_page = parse({"--help"}).text;
+    EXPECT_NE(main_page.find("Exit status"), std::string::npos);
+    EXPECT_NE(main_page.find("3  no reply arrived in time"), std::string::npos) << main_page;
+    EXPECT_NE(main_page.find("10 s in block mode"), std::string::npos) << main_page;
+
+    ParseResult unknown = parse({"help", "no2", "frob"});
+    EXPECT_EQ(unknown.kind, ParseResult::Kind::usage_error);
+    EXPECT_EQ(unknown.text, "help: no subcommand 'no2 frob' (see zelmic --help)");
 }
 
 } // namespace

@@ -138,5 +138,15 @@ TEST_F(Zelmic, DemoOnAFreshMachine)
     EXPECT_TRUE(document["trace"].is_array());
 }
 
+TEST_F(Zelmic, PortsNeedsNoInstrument)
+{
+    // What it finds depends on the machine (the listing itself is tested
+    // in-process): here, that it runs alone and answers in its form.
+    Outcome outcome = zelmic({"ports", "--json"});
+    expect_success(outcome);
+    EXPECT_TRUE(json_of(outcome)["ports"].is_array()) << outcome.out;
+    EXPECT_EQ(outcome.err, "");
+}
+
 } // namespace
 } // namespace tooltest

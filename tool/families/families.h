@@ -38,6 +38,10 @@ void raw_exchange(std::uint32_t handle, const CommandArgs &args, Report &report)
 
 void demo(std::uint32_t handle, Report &report);
 
+// zelmic ports: lists the serial devices present, marked busy where another
+// program holds them, and returns the exit status.
+int list_ports(const Invocation &invocation, std::ostream &out, std::ostream &err);
+
 // zelmic trace: reads the trace file, prints it as exchanges (rows, JSON
 // objects or a summary) and returns the exit status.
 int read_trace(const Invocation &invocation, std::ostream &out, std::ostream &err);
