@@ -148,6 +148,7 @@ void add_global_options(CLI::App &app, GlobalOptions &global, Invocation &inv)
     app.add_flag("--json", inv.output.json, "print one JSON object on stdout");
     app.add_flag("--log", inv.output.log, "start the trace file and print its path");
     app.add_flag("--trace", inv.output.trace, "print the trace lines of this run");
+    app.add_flag("--dump", inv.output.dump, "show replies in hex and ASCII side by side, as hexdump -C");
 }
 
 void apply_global_options(const GlobalOptions &global, ConnectionOptions &connection)

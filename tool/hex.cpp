@@ -1,5 +1,7 @@
 #include "hex.h"
 
+#include <cstdio>
+
 #include "errors.h"
 
 namespace zelmic::tool {
@@ -79,5 +81,34 @@ std::string format_hex(const std::uint8_t *data, std::size_t length)
 }
 
 std::string format_hex(const std::vector<std::uint8_t> &bytes) { return format_hex(bytes.data(), bytes.size()); }
+
+std::string format_dump(const std::uint8_t *data, std::size_t length)
+{
+    constexpr std::size_t per_line = 16;
+    std::string text;
+    if (length == 0)
+        return text;
+    char field[24];
+    for (std::size_t offset = 0; offset < length; offset += per_line) {
+        std::snprintf(field, sizeof field, "%08zx  ", offset);
+        text += field;
+        std::string ascii;
+        for (std::size_t i = 0; i < per_line; ++i) {
+            if (offset + i < length) {
+                const std::uint8_t byte = data[offset + i];
+                std::snprintf(field, sizeof field, "%02x ", byte);
+                text += field;
+                ascii.push_back(byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.');
+            } else {
+                text += "   ";
+            }
+            if (i == per_line / 2 - 1)
+                text.push_back(' ');
+        }
+        text += " |" + ascii + "|\n";
+    }
+    std::snprintf(field, sizeof field, "%08zx\n", length);
+    return text + field;
+}
 
 } // namespace zelmic::tool

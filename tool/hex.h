@@ -19,4 +19,10 @@ std::vector<std::uint8_t> parse_hex(std::string_view text);
 std::string format_hex(const std::uint8_t *data, std::size_t length);
 std::string format_hex(const std::vector<std::uint8_t> &bytes);
 
+// Lines as hexdump -C writes them: the offset, sixteen lower-case pairs in
+// two groups of eight, the printable ASCII between bars; then a line with
+// the length; nothing for no bytes. Unlike hexdump, repeated lines are all
+// shown: a reply is short. Each line ends in a newline.
+std::string format_dump(const std::uint8_t *data, std::size_t length);
+
 } // namespace zelmic::tool

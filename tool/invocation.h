@@ -23,6 +23,7 @@ struct OutputOptions {
     bool json = false;
     bool log = false;   // keep the trace file and print its path
     bool trace = false; // print the run's trace lines
+    bool dump = false;  // replies also as hexdump -C shows them
 };
 
 enum class Action {

@@ -14,6 +14,11 @@ void Report::add(const std::string &key, nlohmann::ordered_json value, const std
     lines_.push_back({label, text});
 }
 
+void Report::add_dump(const std::string &label, std::vector<std::uint8_t> bytes)
+{
+    dumps_.push_back({label, std::move(bytes)});
+}
+
 void Report::set_log_file(const std::string &path) { log_file_ = path; }
 
 void Report::set_trace(std::vector<std::string> lines) { trace_ = std::move(lines); }
@@ -24,7 +29,7 @@ void Report::set_error(const std::string &message, std::optional<std::int32_t> c
     error_code_ = code;
 }
 
-void Report::print(std::ostream &out, std::ostream &err, bool json) const
+void Report::print(std::ostream &out, std::ostream &err, bool json, bool dump) const
 {
     if (json) {
         nlohmann::ordered_json document = fields_;
@@ -47,6 +52,9 @@ void Report::print(std::ostream &out, std::ostream &err, bool json) const
             width = std::max(width, line.label.size());
         for (const Line &line : lines_)
             out << line.label << std::string(width - line.label.size() + 2, ' ') << line.text << '\n';
+        for (const Dump &shown : dump ? dumps_ : std::vector<Dump>()) {
+            out << shown.label << ":\n" << format_dump(shown.bytes.data(), shown.bytes.size());
+        }
         if (trace_) {
             out << "trace:\n";
             // Outside block mode the serial link traces nothing of its own.
@@ -64,9 +72,11 @@ void Report::print(std::ostream &out, std::ostream &err, bool json) const
 void add_reply(Report &report, const std::string &key, const std::uint8_t *buffer, std::uint32_t capacity,
                std::uint32_t received)
 {
-    std::string bytes = format_hex(buffer, std::min(received, capacity));
+    const std::uint32_t shown = std::min(received, capacity);
+    std::string bytes = format_hex(buffer, shown);
     report.add("received", received, "received", std::to_string(received) + (received == 1 ? " byte" : " bytes"));
     report.add(key, bytes, key, bytes.empty() ? "(none)" : bytes);
+    report.add_dump(key, std::vector<std::uint8_t>(buffer, buffer + shown));
 }
 
 } // namespace zelmic::tool

@@ -17,12 +17,15 @@ class Report {
 public:
     // key and value go to JSON; label and text to the people's lines.
     void add(const std::string &key, nlohmann::ordered_json value, const std::string &label, const std::string &text);
+    // Bytes to show as hexdump -C does, with --dump, under label.
+    void add_dump(const std::string &label, std::vector<std::uint8_t> bytes);
     void set_log_file(const std::string &path);
     void set_trace(std::vector<std::string> lines);
     void set_error(const std::string &message, std::optional<std::int32_t> code);
 
     // Everything but the error goes to out; people read the error on err.
-    void print(std::ostream &out, std::ostream &err, bool json) const;
+    // dump adds the dumps to the people's lines; JSON has the bytes in hex.
+    void print(std::ostream &out, std::ostream &err, bool json, bool dump = false) const;
 
 private:
     struct Line {
@@ -30,6 +33,11 @@ private:
         std::string text;
     };
     std::vector<Line> lines_;
+    struct Dump {
+        std::string label;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Dump> dumps_;
     nlohmann::ordered_json fields_ = nlohmann::ordered_json::object();
     std::optional<std::string> log_file_;
     std::optional<std::vector<std::string>> trace_;

@@ -70,7 +70,7 @@ int run_connected(const Invocation &invocation, std::ostream &out, std::ostream 
     }
     if (trace && show_trace)
         report.set_trace(trace->lines());
-    report.print(out, err, output.json);
+    report.print(out, err, output.json, output.dump);
     return status;
 }
 

@@ -130,7 +130,7 @@ TEST(CommandLine, HelpForEverySubcommand)
         EXPECT_NE(result.text.find(usage), std::string::npos) << result.text;
         // Each page names every option that applies on it.
         if (!path.empty()) {
-            EXPECT_NE(result.text.find("(--usb, --serial, --baud, --block-mode, --timeout, --json, --log, --trace)"),
+            EXPECT_NE(result.text.find("(--usb, --serial, --baud, --block-mode, --timeout, --json, --log, --trace, --dump)"),
                       std::string::npos)
                 << result.text;
         }

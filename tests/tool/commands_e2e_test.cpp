@@ -138,6 +138,16 @@ TEST_F(Zelmic, DemoOnAFreshMachine)
     EXPECT_TRUE(document["trace"].is_array());
 }
 
+TEST_F(Zelmic, DumpShowsRepliesAsHexdumpDoes)
+{
+    Outcome outcome = zelmic({"read", "QUENVO_NO2_ADDITION", "--dump"});
+    expect_success(outcome);
+    EXPECT_TRUE(has_line(outcome.out, "data:")) << outcome.out;
+    EXPECT_TRUE(has_line(outcome.out, "00000000  10 21 32 43 54 65 76                              |.!2CTev|"))
+        << outcome.out;
+    EXPECT_TRUE(has_line(outcome.out, "00000007")) << outcome.out;
+}
+
 TEST_F(Zelmic, PortsNeedsNoInstrument)
 {
     // What it finds depends on the machine (the listing itself is tested

@@ -73,6 +73,21 @@ TEST(Hex, FormatsAsUpperCasePairs)
     EXPECT_EQ(parse_hex(format_hex(all)), all);
 }
 
+TEST(Hex, DumpsAsHexdumpDoes)
+{
+    // hexdump -C of the same bytes.
+    const std::string text = "Hello, analyser!";
+    Bytes bytes(text.begin(), text.end());
+    bytes.insert(bytes.end(), {0x00, 0x01, 0x7F, 0xFF});
+    EXPECT_EQ(format_dump(bytes.data(), bytes.size()),
+              "00000000  48 65 6c 6c 6f 2c 20 61  6e 61 6c 79 73 65 72 21  |Hello, analyser!|\n"
+              "00000010  00 01 7f ff                                       |....|\n"
+              "00000014\n");
+    EXPECT_EQ(format_dump(bytes.data(), 8), "00000000  48 65 6c 6c 6f 2c 20 61                           |Hello, a|\n"
+                                            "00000008\n");
+    EXPECT_EQ(format_dump(bytes.data(), 0), "");
+}
+
 TEST(CommandCode, AcceptsHexDecimalAndNames)
 {
     const struct {
