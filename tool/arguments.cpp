@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::uint32_t max_reply_size = 65536;
 constexpr std::size_t record_size = 7;
+constexpr std::uint32_t default_interval_ms = 1000;
+constexpr std::uint32_t max_interval_ms = 86400000;
 
 // Byte strings may be typed as one word or several.
 std::string joined(const std::vector<std::string> &words)
@@ -86,6 +88,20 @@ void Arguments::capacity(std::uint32_t default_capacity, std::uint32_t most)
     capacity_ = default_capacity;
     page_.add_option("--capacity", capacity_, "entries to make room for")->capture_default_str()->check(whole_number(0, most));
     conversions_.push_back([this](CommandArgs &command) { command.capacity = capacity_; });
+}
+
+void Arguments::polling()
+{
+    interval_option_ = page_.add_option("--interval", interval_, "read every MS milliseconds (default 1000 with --count)")
+                           ->check(whole_number(1, max_interval_ms));
+    count_option_ = page_.add_option("--count", count_, "this many readings (default: until interrupted)")
+                        ->check(whole_number(1, UINT32_MAX));
+    conversions_.push_back([this](CommandArgs &command) {
+        if (interval_option_->count() == 0 && count_option_->count() == 0)
+            return;
+        command.interval_ms = interval_option_->count() > 0 ? interval_ : default_interval_ms;
+        command.count = count_;
+    });
 }
 
 void Arguments::trace_file()

@@ -14,6 +14,7 @@
 
 namespace CLI {
 class App;
+class Option;
 }
 
 namespace zelmic::tool {
@@ -40,6 +41,9 @@ public:
     // --capacity, the room for a list, in entries.
     void capacity(std::uint32_t default_capacity, std::uint32_t most);
 
+    // --interval and --count: the same reading again and again.
+    void polling();
+
     // "file", optional, and --follow and --summary: a trace file to read.
     void trace_file();
 
@@ -58,6 +62,10 @@ private:
     std::string file_;
     bool follow_ = false;
     bool summary_ = false;
+    std::uint32_t interval_ = 0;
+    std::uint32_t count_ = 0;
+    CLI::Option *interval_option_ = nullptr;
+    CLI::Option *count_option_ = nullptr;
     std::vector<std::function<void(CommandArgs &)>> conversions_;
 };
 

@@ -54,6 +54,10 @@ struct CommandArgs {
     std::string file;           // trace: the trace file; empty: the library's
     bool follow = false;        // trace: keep reading as the file grows
     bool summary = false;       // trace: counts instead of rows
+    // Polling: a reading every interval_ms, count of them (0: until
+    // interrupted); none set: one reading.
+    std::optional<std::uint32_t> interval_ms;
+    std::uint32_t count = 0;
 };
 
 struct Invocation {

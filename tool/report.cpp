@@ -29,6 +29,16 @@ void Report::set_error(const std::string &message, std::optional<std::int32_t> c
     error_code_ = code;
 }
 
+nlohmann::ordered_json Report::error_json() const
+{
+    nlohmann::ordered_json error = {{"message", *error_}};
+    if (error_code_) {
+        error["code"] = *error_code_;
+        error["code_name"] = result_name(*error_code_);
+    }
+    return error;
+}
+
 void Report::print(std::ostream &out, std::ostream &err, bool json, bool dump) const
 {
     if (json) {
@@ -37,14 +47,8 @@ void Report::print(std::ostream &out, std::ostream &err, bool json, bool dump) c
             document["log_file"] = *log_file_;
         if (trace_)
             document["trace"] = *trace_;
-        if (error_) {
-            nlohmann::ordered_json error = {{"message", *error_}};
-            if (error_code_) {
-                error["code"] = *error_code_;
-                error["code_name"] = result_name(*error_code_);
-            }
-            document["error"] = error;
-        }
+        if (error_)
+            document["error"] = error_json();
         out << document.dump(2) << '\n';
     } else {
         std::size_t width = 0;
@@ -67,6 +71,25 @@ void Report::print(std::ostream &out, std::ostream &err, bool json, bool dump) c
     out.flush();
     if (error_)
         err << "zelmic: " << *error_ << '\n';
+}
+
+void Report::print_reading(std::ostream &out, bool json) const
+{
+    if (json) {
+        nlohmann::ordered_json document = fields_;
+        if (error_)
+            document["error"] = error_json();
+        out << document.dump() << '\n';
+    } else {
+        std::string text;
+        for (const Line &line : lines_)
+            text += (text.empty() ? "" : "  ") + (line.label.empty() ? "" : line.label + " ") + line.text;
+        if (error_)
+            text += (text.empty() ? "" : "  ") + std::string("failed: ") + *error_;
+        out << text << '\n';
+    }
+    // Each reading as it comes, for whoever watches.
+    out.flush();
 }
 
 void add_reply(Report &report, const std::string &key, const std::uint8_t *buffer, std::uint32_t capacity,

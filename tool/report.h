@@ -26,8 +26,14 @@ public:
     // Everything but the error goes to out; people read the error on err.
     // dump adds the dumps to the people's lines; JSON has the bytes in hex.
     void print(std::ostream &out, std::ostream &err, bool json, bool dump = false) const;
+    // One reading of a polled run, on one line: a compact JSON object, or
+    // the label and text pairs side by side. Its error too, so that each
+    // line says what became of its reading.
+    void print_reading(std::ostream &out, bool json) const;
 
 private:
+    nlohmann::ordered_json error_json() const;
+
     struct Line {
         std::string label;
         std::string text;

@@ -12,6 +12,9 @@ constexpr std::uint32_t default_reply_size = 256;
 constexpr std::uint32_t default_box_capacity = 16;
 constexpr std::uint32_t max_box_capacity = 32767;
 
+// The readings, which --interval and --count repeat.
+void polled(Arguments &arguments) { arguments.polling(); }
+
 Subcommand family(const char *path, const char *help) { return {path, help, std::nullopt, nullptr, nullptr, Identity::not_first}; }
 
 } // namespace
@@ -21,33 +24,37 @@ const std::vector<Subcommand> &subcommands()
     static const std::vector<Subcommand> table = {
         {"demo", "identify, read the settings, write one back, list the boxes, show the trace", Action::demo, nullptr,
          [](auto handle, auto &, auto &report) { demo(handle, report); }, Identity::not_first},
-        {"identify", "ident and serial number of the instrument", Action::identify, nullptr,
+        {"identify", "ident and serial number of the instrument", Action::identify, polled,
          [](auto handle, auto &, auto &report) { identify(handle, report); }, Identity::not_first},
-        {"box-serial", "serial number of the box (QUENVO_SERIAL)", Action::box_serial, nullptr,
+        {"box-serial", "serial number of the box (QUENVO_SERIAL)", Action::box_serial, polled,
          [](auto handle, auto &, auto &report) { read_box_serial(handle, report); }, Identity::first},
 
         family("no2", "the NO2 addition (QUENVO_NO2_ADDITION), a 7-byte record"),
-        {"no2 get", "read the NO2 addition", Action::no2_get, nullptr,
+        {"no2 get", "read the NO2 addition", Action::no2_get, polled,
          [](auto handle, auto &args, auto &report) { read_record(handle, args.action, report); }, Identity::first},
         {"no2 set", "write the NO2 addition", Action::no2_set, [](Arguments &a) { a.record(); },
          [](auto handle, auto &args, auto &report) { write_record(handle, args.action, args.bytes, report); },
          Identity::first},
 
         family("o2ref", "the O2 reference (QUENVO_O2REF), a 7-byte record"),
-        {"o2ref get", "read the O2 reference", Action::o2ref_get, nullptr,
+        {"o2ref get", "read the O2 reference", Action::o2ref_get, polled,
          [](auto handle, auto &args, auto &report) { read_record(handle, args.action, report); }, Identity::first},
         {"o2ref set", "write the O2 reference", Action::o2ref_set, [](Arguments &a) { a.record(); },
          [](auto handle, auto &args, auto &report) { write_record(handle, args.action, args.bytes, report); },
          Identity::first},
 
         {"boxes", "list the boxes (QUENVO_LIST_BOX)", Action::boxes,
-         [](Arguments &a) { a.capacity(default_box_capacity, max_box_capacity); },
+         [](Arguments &a) {
+             a.capacity(default_box_capacity, max_box_capacity);
+             a.polling();
+         },
          [](auto handle, auto &args, auto &report) { list_boxes(handle, args.capacity, report); }, Identity::first},
 
         {"read", "read a command's data (SimpleRead)", Action::read,
          [](Arguments &a) {
              a.code();
              a.size(default_reply_size, "reply capacity in bytes");
+             a.polling();
          },
          generic_read, Identity::first},
         {"write", "write a command's data; the reply is a status word (SimpleWrite)", Action::write,

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
@@ -80,7 +81,11 @@ pid_t spawn(const std::string &program, const std::vector<std::string> &args, st
 
 } // namespace
 
-Outcome run_program(const std::string &program, const std::vector<std::string> &args, const std::string &tmpdir)
+namespace {
+
+// lines 0: no signal.
+Outcome run(const std::string &program, const std::vector<std::string> &args, const std::string &tmpdir,
+            std::size_t lines, int signal)
 {
     Pipe out;
     Pipe err;
@@ -94,6 +99,7 @@ Outcome run_program(const std::string &program, const std::vector<std::string> &
     int open_count = 2;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(patience_ms);
     bool killed = false;
+    bool signalled = false;
     while (open_count > 0) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
@@ -110,6 +116,11 @@ Outcome run_program(const std::string &program, const std::vector<std::string> &
             ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
             if (n > 0) {
                 texts[i]->append(buffer, static_cast<std::size_t>(n));
+                if (i == 0 && lines > 0 && !signalled &&
+                    static_cast<std::size_t>(std::count(outcome.out.begin(), outcome.out.end(), '\n')) >= lines) {
+                    ::kill(pid, signal);
+                    signalled = true;
+                }
             } else {
                 ::close(fds[i].fd);
                 fds[i].fd = -1;
@@ -125,6 +136,19 @@ Outcome run_program(const std::string &program, const std::vector<std::string> &
     ::waitpid(pid, &status, 0);
     outcome.status = !killed && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return outcome;
+}
+
+} // namespace
+
+Outcome run_program(const std::string &program, const std::vector<std::string> &args, const std::string &tmpdir)
+{
+    return run(program, args, tmpdir, 0, 0);
+}
+
+Outcome run_program_until(const std::string &program, const std::vector<std::string> &args, const std::string &tmpdir,
+                          std::size_t lines, int signal)
+{
+    return run(program, args, tmpdir, lines, signal);
 }
 
 SimProcess::SimProcess(const std::vector<std::string> &flags)

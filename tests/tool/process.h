@@ -19,6 +19,11 @@ struct Outcome {
 // that is still going after a minute is killed (status -1).
 Outcome run_program(const std::string &program, const std::vector<std::string> &args, const std::string &tmpdir);
 
+// As run_program, and once the program has written lines lines on stdout,
+// sends it signal, as a user's Ctrl-C would (SIGINT).
+Outcome run_program_until(const std::string &program, const std::vector<std::string> &args, const std::string &tmpdir,
+                          std::size_t lines, int signal);
+
 // A zelmic-sim process with the given flags; the constructor returns once
 // the program has printed its device path.
 class SimProcess {

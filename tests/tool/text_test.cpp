@@ -7,6 +7,7 @@
 #include "command_code.h"
 #include "errors.h"
 #include "hex.h"
+#include "timestamp.h"
 #include "result_codes.h"
 
 using namespace zelmic::tool;
@@ -86,6 +87,22 @@ TEST(Hex, DumpsAsHexdumpDoes)
     EXPECT_EQ(format_dump(bytes.data(), 8), "00000000  48 65 6c 6c 6f 2c 20 61                           |Hello, a|\n"
                                             "00000008\n");
     EXPECT_EQ(format_dump(bytes.data(), 0), "");
+}
+
+TEST(Timestamp, UtcToTheMillisecond)
+{
+    using namespace std::chrono;
+    const struct {
+        long long ms;
+        const char *text;
+    } cases[] = {
+        {0, "1970-01-01T00:00:00.000Z"},
+        {951782400000LL + 86399999, "2000-02-29T23:59:59.999Z"}, // a leap day
+        {1798629123456LL, "2026-12-30T11:12:03.456Z"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(utc_timestamp(system_clock::time_point(duration_cast<system_clock::duration>(milliseconds(c.ms)))),
+                  c.text);
 }
 
 TEST(CommandCode, AcceptsHexDecimalAndNames)

@@ -1,0 +1,102 @@
+#include "polling.h"
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+
+#include "connection.h"
+#include "errors.h"
+#include "families/families.h"
+#include "interrupt.h"
+#include "result_codes.h"
+#include "subcommands.h"
+#include "timestamp.h"
+#include "trace_capture.h"
+
+namespace zelmic::tool {
+
+namespace {
+
+struct Tally {
+    std::uint32_t readings = 0;
+    std::uint32_t failed = 0;
+    int last_failure = exit_ok;
+};
+
+void print_summary(const Tally &tally, std::chrono::steady_clock::duration took, bool interrupted, std::ostream &err)
+{
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", std::chrono::duration<double>(took).count());
+    err << "zelmic: " << tally.readings << (tally.readings == 1 ? " reading" : " readings") << " in " << seconds
+        << " s: " << tally.readings - tally.failed << " succeeded, " << tally.failed << " failed"
+        << (interrupted ? " (interrupted)" : "") << '\n';
+}
+
+int status_of(const DeviceError &e) { return e.code() ? failure_exit_status(*e.code()) : exit_failure; }
+
+} // namespace
+
+int run_polled(const Invocation &invocation, std::ostream &out, std::ostream &err)
+{
+    using clock = std::chrono::steady_clock;
+    const CommandArgs &args = invocation.command;
+    const Subcommand &subcommand = subcommand_of(args.action);
+    if (invocation.output.trace)
+        err << "zelmic: --trace shows no lines when polling; --log keeps them in the trace file\n";
+    interrupt::catch_interrupts();
+
+    std::optional<TraceCapture> trace;
+    std::optional<Connection> connection;
+    try {
+        if (invocation.connection.device.empty())
+            check_builtin_simulator();
+        trace.emplace(invocation.output.log, false);
+        if (invocation.output.log)
+            err << "zelmic: trace file " << trace->path() << '\n';
+        connection.emplace(invocation.connection, err);
+        // Once: the identity stays the library's for every later request.
+        if (subcommand.identity == Identity::first) {
+            Report unshown;
+            identify(connection->handle(), unshown);
+        }
+    } catch (const UsageError &e) {
+        err << "zelmic: " << e.what() << '\n';
+        return exit_usage;
+    } catch (const DeviceError &e) {
+        err << "zelmic: " << e.what() << '\n';
+        return status_of(e);
+    }
+
+    Tally tally;
+    const auto start = clock::now();
+    const auto interval = std::chrono::milliseconds(*args.interval_ms);
+    while (args.count == 0 || tally.readings < args.count) {
+        // Readings keep to their schedule, however long each one takes.
+        if (tally.readings > 0) {
+            const auto due = start + interval * tally.readings;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - clock::now()).count();
+            if (left > 0 && interrupt::wait(static_cast<std::uint32_t>(left)))
+                break;
+        }
+        if (interrupt::interrupted())
+            break;
+        Report reading;
+        const std::string time = utc_timestamp(std::chrono::system_clock::now());
+        reading.add("time", time, "", time);
+        try {
+            subcommand.run(connection->handle(), args, reading);
+        } catch (const DeviceError &e) {
+            reading.set_error(e.what(), e.code());
+            ++tally.failed;
+            tally.last_failure = status_of(e);
+        }
+        ++tally.readings;
+        reading.print_reading(out, invocation.output.json);
+        if (!out)
+            break;
+    }
+    print_summary(tally, clock::now() - start, interrupt::interrupted(), err);
+    return tally.last_failure;
+}
+
+} // namespace zelmic::tool
