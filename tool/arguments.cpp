@@ -117,6 +117,16 @@ void Arguments::trace_file()
     });
 }
 
+void Arguments::batch_file()
+{
+    page_.add_option("file", file_, "the file of subcommands, one per line; - reads stdin")->required();
+    page_.add_flag("--keep-going", keep_going_, "run the lines after one that failed");
+    conversions_.push_back([this](CommandArgs &command) {
+        command.file = file_;
+        command.keep_going = keep_going_;
+    });
+}
+
 void Arguments::convert(CommandArgs &command) const
 {
     for (const auto &conversion : conversions_)

@@ -47,6 +47,9 @@ public:
     // "file", optional, and --follow and --summary: a trace file to read.
     void trace_file();
 
+    // "file", required, and --keep-going: a batch file.
+    void batch_file();
+
     // Throws UsageError for text that does not convert.
     void convert(CommandArgs &command) const;
 
@@ -62,6 +65,7 @@ private:
     std::string file_;
     bool follow_ = false;
     bool summary_ = false;
+    bool keep_going_ = false;
     std::uint32_t interval_ = 0;
     std::uint32_t count_ = 0;
     CLI::Option *interval_option_ = nullptr;

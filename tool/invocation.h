@@ -42,6 +42,7 @@ enum class Action {
     raw,
     trace,
     ports,
+    batch,
 };
 
 struct CommandArgs {
@@ -51,7 +52,8 @@ struct CommandArgs {
     std::uint32_t size = 0;          // reply capacity in bytes
     bool write_flag = false;
     std::uint32_t capacity = 0; // box list, in entries
-    std::string file;           // trace: the trace file; empty: the library's
+    std::string file;           // trace: the trace file, empty: the library's; batch: the batch file, -: stdin
+    bool keep_going = false;    // batch: run the lines after one that failed
     bool follow = false;        // trace: keep reading as the file grows
     bool summary = false;       // trace: counts instead of rows
     // Polling: a reading every interval_ms, count of them (0: until

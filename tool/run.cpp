@@ -4,6 +4,7 @@
 
 #include "builtin_simulator.h"
 #include "connection.h"
+#include "batch.h"
 #include "errors.h"
 #include "polling.h"
 #include "subcommands.h"
@@ -81,6 +82,8 @@ int run(const Invocation &invocation, std::ostream &out, std::ostream &err)
 {
     if (const auto alone = subcommand_of(invocation.command.action).run_alone)
         return checked_output(alone(invocation, out, err), out, err);
+    if (invocation.command.action == Action::batch)
+        return checked_output(run_batch(invocation, out, err), out, err);
     if (invocation.command.interval_ms)
         return checked_output(run_polled(invocation, out, err), out, err);
     return checked_output(run_connected(invocation, out, err), out, err);

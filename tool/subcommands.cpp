@@ -89,6 +89,9 @@ const std::vector<Subcommand> &subcommands()
         // Reads a trace file: no instrument, so no connection.
         {"trace", "read a trace file as exchanges, one row each", Action::trace,
          [](Arguments &a) { a.trace_file(); }, nullptr, Identity::not_first, read_trace},
+        // Its lines' subcommands over one connection: run by the tool itself.
+        {"batch", "run the subcommands of a file (or -: stdin), one per line, over one connection", Action::batch,
+         [](Arguments &a) { a.batch_file(); }, nullptr, Identity::not_first},
         // Asks the system, not the instrument.
         {"ports", "the serial devices present, marked busy where another program holds one", Action::ports, nullptr,
          nullptr, Identity::not_first, list_ports},

@@ -1,0 +1,93 @@
+#include "batch.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+
+#include "connection.h"
+#include "errors.h"
+#include "families/families.h"
+#include "report.h"
+#include "result_codes.h"
+#include "subcommands.h"
+#include "trace_capture.h"
+
+namespace zelmic::tool {
+
+namespace {
+
+std::vector<BatchLine> read_named(const std::string &file)
+{
+    if (file == "-")
+        return read_batch(std::cin, "stdin");
+    // The path is UTF-8; on Windows a narrow name would be taken in the ANSI
+    // code page.
+    std::ifstream in(std::filesystem::u8path(file), std::ios::binary);
+    if (!in)
+        throw UsageError("can't read the batch file " + file);
+    return read_batch(in, file);
+}
+
+int status_of(const DeviceError &e) { return e.code() ? failure_exit_status(*e.code()) : exit_failure; }
+
+} // namespace
+
+int run_batch(const Invocation &invocation, std::ostream &out, std::ostream &err)
+{
+    const OutputOptions &output = invocation.output;
+    std::vector<BatchLine> lines;
+    std::optional<TraceCapture> trace;
+    std::optional<Connection> connection;
+    try {
+        lines = read_named(invocation.command.file);
+        if (invocation.connection.device.empty())
+            check_builtin_simulator();
+        trace.emplace(output.log, false);
+        if (output.log)
+            err << "zelmic: trace file " << trace->path() << '\n';
+        connection.emplace(invocation.connection, err);
+        bool needs_identity = false;
+        for (const BatchLine &line : lines)
+            needs_identity = needs_identity || subcommand_of(line.command.action).identity == Identity::first;
+        // Once for the whole batch: the identity stays the library's.
+        if (needs_identity) {
+            Report unshown;
+            identify(connection->handle(), unshown);
+        }
+    } catch (const UsageError &e) {
+        err << "zelmic: " << e.what() << '\n';
+        return exit_usage;
+    } catch (const DeviceError &e) {
+        err << "zelmic: " << e.what() << '\n';
+        return status_of(e);
+    }
+
+    int status = exit_ok;
+    for (const BatchLine &line : lines) {
+        Report report;
+        const std::string where = "line " + std::to_string(line.number);
+        report.add("line", line.number, "line", std::to_string(line.number) + ": " + line.text);
+        bool failed = false;
+        try {
+            subcommand_of(line.command.action).run(connection->handle(), line.command, report);
+        } catch (const DeviceError &e) {
+            report.set_error(where + ": " + e.what(), e.code());
+            status = status_of(e);
+            failed = true;
+        }
+        if (output.json)
+            report.print_reading(out, true);
+        else
+            report.print(out, err, false, output.dump);
+        if (failed && output.json)
+            err << "zelmic: " << where << " failed\n";
+        if (failed && !invocation.command.keep_going) {
+            err << "zelmic: stopped at " << where << " (--keep-going runs the rest)\n";
+            break;
+        }
+    }
+    return status;
+}
+
+} // namespace zelmic::tool

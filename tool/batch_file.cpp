@@ -1,0 +1,94 @@
+#include <istream>
+
+#include "batch.h"
+#include "cli.h"
+#include "errors.h"
+#include "subcommands.h"
+
+namespace zelmic::tool {
+
+namespace {
+
+std::vector<std::string> words_of(const std::string &line, bool &unclosed)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool in_word = false;
+    char quote = '\0';
+    for (char c : line) {
+        if (quote != '\0') {
+            if (c == quote)
+                quote = '\0';
+            else
+                word.push_back(c);
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+            in_word = true;
+        } else if (c == ' ' || c == '\t' || c == '\r') {
+            if (in_word)
+                words.push_back(word);
+            word.clear();
+            in_word = false;
+        } else {
+            word.push_back(c);
+            in_word = true;
+        }
+    }
+    if (in_word)
+        words.push_back(word);
+    unclosed = quote != '\0';
+    return words;
+}
+
+// What a batch line may not do: the connection is the batch's, and a line
+// that runs alone or repeats would not be one exchange on it.
+std::string refusal(const Invocation &line)
+{
+    const ConnectionOptions plain;
+    const ConnectionOptions &asked = line.connection;
+    if (asked.link != plain.link || !asked.device.empty() || asked.baud != plain.baud ||
+        asked.block_mode != plain.block_mode || asked.timeout_ms)
+        return "connection options belong on the batch's command line, not on its lines";
+    if (line.output.json || line.output.log || line.output.trace || line.output.dump)
+        return "output options belong on the batch's command line, not on its lines";
+    const Subcommand &subcommand = subcommand_of(line.command.action);
+    if (!subcommand.run)
+        return std::string(subcommand.path) + " can't run in a batch";
+    if (line.command.interval_ms)
+        return "a batch line takes one reading (no --interval or --count)";
+    return "";
+}
+
+} // namespace
+
+std::vector<BatchLine> read_batch(std::istream &in, const std::string &name)
+{
+    std::vector<BatchLine> lines;
+    std::string text;
+    for (std::size_t number = 1; std::getline(in, text); ++number) {
+        const std::string where = name + ":" + std::to_string(number) + ": ";
+        bool unclosed = false;
+        std::vector<std::string> words = words_of(text, unclosed);
+        if (unclosed)
+            throw UsageError(where + "a quote is not closed");
+        if (words.empty() || words.front()[0] == '#')
+            continue;
+        words.insert(words.begin(), "zelmic");
+        std::vector<const char *> argv;
+        for (const std::string &word : words)
+            argv.push_back(word.c_str());
+        const ParseResult parsed = parse_command_line(static_cast<int>(argv.size()), argv.data());
+        if (parsed.kind == ParseResult::Kind::help)
+            throw UsageError(where + "help is not a subcommand to run");
+        if (parsed.kind == ParseResult::Kind::usage_error)
+            throw UsageError(where + parsed.text);
+        if (const std::string problem = refusal(parsed.invocation); !problem.empty())
+            throw UsageError(where + problem);
+        while (!text.empty() && (text.back() == '\r' || text.back() == ' '))
+            text.pop_back();
+        lines.push_back({number, text, parsed.invocation.command});
+    }
+    return lines;
+}
+
+} // namespace zelmic::tool
