@@ -138,7 +138,7 @@ TEST_F(Zelmic, TimeOutOnUsb)
 TEST_F(Zelmic, LateReplyIsNotInheritedByTheNextRun)
 {
     SimProcess sim({"--delay", "600"});
-    expect_failure(zelmic({"--usb", sim.path(), "--timeout", "300", "identify"}), 1, "-2 (reply did not arrive)");
+    expect_failure(zelmic({"--usb", sim.path(), "--timeout", "300", "identify"}), 3, "-2 (reply did not arrive)");
 
     Outcome next = zelmic({"--usb", sim.path(), "--timeout", "3000", "--json", "identify"});
     expect_success(next);
