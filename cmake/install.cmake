@@ -4,7 +4,8 @@
 #   development  the headers, the unversioned library links, the CMake
 #                package (zelmicspi::zelmicspi, zelmicspi::quenvoUSB,
 #                zelmicspi::quenvoSerial) and zelmicspi.pc
-#   tools        zelmic and zelmic-sim
+#   tools        zelmic and zelmic-sim, their manual pages, zelmic's bash
+#                completion
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 include(${CMAKE_CURRENT_LIST_DIR}/rpath.cmake)
@@ -68,4 +69,13 @@ if(ZELMICSPI_BUILD_TOOLS)
             install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
         endif()
     endforeach()
+    if(ZELMICSPI_MAN_PAGES)
+        install(FILES ${ZELMICSPI_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+    endif()
+    if(TARGET zelmic AND NOT WIN32)
+        # Where bash-completion looks for a command's completion when it is
+        # first completed.
+        install(FILES completion/zelmic.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+            RENAME zelmic COMPONENT tools)
+    endif()
 endif()

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev valgrind libcli11-dev nlohmann-json3-dev
     python3 python3-pytest python3-setuptools python3-wheel python3-pip python3-venv doxygen
-    dpkg-dev file clang-14 libclang-rt-14-dev)
+    dpkg-dev file clang-14 libclang-rt-14-dev help2man)
 if [ "${1:-}" = "--windows" ]; then
     packages=(g++-mingw-w64-i686 g++-mingw-w64-i686-posix wine wine32:i386 googletest binutils-mingw-w64-i686
         unzip)

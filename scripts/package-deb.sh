@@ -20,7 +20,7 @@ build=$top/build-deb
 # Only what the packages hold is built: installing does not build "all".
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
     -DZELMICSPI_WERROR=ON -DZELMICSPI_BUILD_TESTS=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target zelmicspi quenvoUSB quenvoSerial zelmic zelmic-sim
+cmake --build "$build" -j"$(nproc)" --target zelmicspi quenvoUSB quenvoSerial zelmic zelmic-sim man
 rm -rf "$build/packages"
 (cd "$build" && cpack -G DEB)
 packages=("$build"/packages/*.deb)

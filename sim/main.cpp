@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr const char *usage = R"(usage: zelmic-sim [flags]
+constexpr const char *usage = R"(Usage: zelmic-sim [flags]
 
 Plays the gas analyser on the master side of a pseudo-terminal. Prints the
 slave's path on the first line of stdout, then serves until SIGINT or SIGTERM.

@@ -2,7 +2,8 @@
 # Check an installed zelmicspi as a user meets it: zelmicspi.pc names the
 # prefix it was installed under and the expected version; the libraries carry
 # versioned SONAMEs; the installed programs find the libraries without
-# LD_LIBRARY_PATH; and two applications build against the installed files,
+# LD_LIBRARY_PATH, and have their manual pages and zelmic its bash
+# completion beside them; and two applications build against the installed files,
 # identify.c with pkg-config and generic_calls.cpp with find_package, and run
 # against the installed simulator.
 #
@@ -58,6 +59,11 @@ for name in zelmicspi quenvoUSB quenvoSerial; do
         fail "the installed zelmic loads lib$name.so.$major from '$resolved', not from $libdir"
 done
 [ "$("$prefix/bin/zelmic" --version)" = "zelmic $version" ] || fail "zelmic --version does not say $version"
+for page in zelmic zelmic-sim; do
+    [ -f "$prefix/share/man/man1/$page.1" ] || fail "no manual page $page.1 in $prefix/share/man/man1"
+done
+[ -f "$prefix/share/bash-completion/completions/zelmic" ] ||
+    fail "zelmic's bash completion is not in $prefix/share/bash-completion/completions"
 
 # ---- a C application, with pkg-config ------------------------------------
 rpath=()

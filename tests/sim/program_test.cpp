@@ -188,7 +188,7 @@ TEST(Program, ReplayAnswersAsRecordedAndReportsWhatItCanNot)
 TEST(Program, HelpGoesToStdoutAndExitsZero)
 {
     Program program({"--help"});
-    EXPECT_EQ(program.line().rfind("usage: zelmic-sim", 0), 0u);
+    EXPECT_EQ(program.line().rfind("Usage: zelmic-sim", 0), 0u);
     EXPECT_EQ(program.wait(), 0);
 }
 
