@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Cross-build the 32-bit Windows DLLs with mingw-w64 and check them under
 # wine: the DLLs' export and import tables, the unit tests against
-# zelmicspi.dll and with the core linked in, and a C host that loads the DLL
-# at run time, and end-to-end runs, a test host's and zelmic.exe's, over COM
+# zelmicspi.dll and with the core linked in, a C host that loads the DLL at
+# run time, hosts built with clang-cl and lld-link as the Microsoft toolchain
+# builds them, and end-to-end runs, a test host's and zelmic.exe's, over COM
 # ports that wine maps to the pseudo-terminals of the Linux simulator. Exits
 # non-zero on any failure.
 #
@@ -16,9 +17,10 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(realpath -m "${1:-$top/build-win}")
 
-# The Linux packages are for the simulator, a Linux program.
+# The Linux packages are for the simulator, a Linux program; LLVM's for the
+# Microsoft-format import libraries and hosts.
 packages=(cmake make g++-mingw-w64-i686 g++-mingw-w64-i686-posix binutils-mingw-w64-i686
-    wine wine32:i386 googletest g++ libcli11-dev nlohmann-json3-dev)
+    wine wine32:i386 googletest g++ libcli11-dev nlohmann-json3-dev clang-14 clang-tools-14 lld-14 llvm-14)
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
