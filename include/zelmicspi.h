@@ -130,7 +130,14 @@
 /* ZELMICSPI_VERSION_MAJOR, _MINOR, _PATCH and ZELMICSPI_VERSION_STRING. */
 #include "zelmicspi_version.h"
 
-/** Calling convention of every ZELMICSPI_ call: __stdcall on 32-bit Windows. */
+/**
+ * Calling convention: the fifteen ZELMICSPI_ calls are __stdcall on 32-bit
+ * Windows (ZELMICSPI_CALL), exported under their plain names without the
+ * decoration (`GetProcAddress(dll, "ZELMICSPI_Close")`, not
+ * `ZELMICSPI_Close@4`). The four C++-linkage calls at the end are not
+ * __stdcall: they use the default convention, __cdecl. 64-bit Windows has
+ * one convention for all.
+ */
 #if defined(_WIN32) && !defined(_WIN64)
 #define ZELMICSPI_CALL __stdcall
 #else
@@ -427,8 +434,23 @@ ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_SetLogCallback(void *callback);
 } /* extern "C" */
 
 /*
- * The four calls below have C++ linkage: their exported symbols encode their
- * parameter types, so only a C++ caller can use them by name.
+ * The four calls below have C++ linkage and the default calling convention:
+ * their exported symbols encode their parameter types, so only a C++ caller
+ * can use them by name. The Windows DLL exports each function under two
+ * names, GCC's and the Microsoft compiler's, so that programs of either
+ * compiler link against this header (libzelmicspi.dll.a or zelmicspi.lib). A
+ * host that resolves calls with GetProcAddress may ask for either name:
+ *
+ *                    GCC, x86 and x64              Microsoft, x86 (x64)
+ *   LogData          _Z7LogDataPKwPKhj             ?LogData@@YAXPB_WPBEI@Z
+ *                                                  (?LogData@@YAXPEB_WPEBEI@Z)
+ *   SimpleRead       _Z10SimpleReadjjPhjPj         ?SimpleRead@@YAHIIPAEIPAI@Z
+ *                                                  (?SimpleRead@@YAHIIPEAEIPEAI@Z)
+ *   SimpleWrite      _Z11SimpleWritejjPKhj         ?SimpleWrite@@YAHIIPBEI@Z
+ *                                                  (?SimpleWrite@@YAHIIPEBEI@Z)
+ *   SimpleReadWrite  _Z15SimpleReadWritejjjPKhjPhjPj
+ *                                                  ?SimpleReadWrite@@YAHIIIPBEIPAEIPAI@Z
+ *                                                  (?SimpleReadWrite@@YAHIIIPEBEIPEAEIPEAI@Z)
  */
 
 /**

@@ -60,11 +60,15 @@ def stack_bytes_on_win32(argtypes):
 
 
 def test_windows_calls_match_the_dlls_exports():
-    exports = windows_exports()
+    # The Microsoft compiler's names of the C++ calls are aliases of GCC's:
+    # "?SimpleRead@@...=_Z10SimpleRead...".
+    aliases = dict(export.split("=", 1) for export in windows_exports() if export.startswith("?"))
+    exports = [export for export in windows_exports() if not export.startswith("?")]
     stdcall = {name: int(size) for name, size in (export.split("@") for export in exports if "@" in export)}
     assert stdcall == {name: stack_bytes_on_win32(argtypes) for name, argtypes in _library.C_CALLS.items()}
     cxx = {export for export in exports if "@" not in export}
     assert cxx == {windows for _, windows, _, _ in _library.CXX_CALLS.values()}
+    assert sorted(aliases.values()) == sorted(cxx)
 
 
 def test_linux_cxx_symbols_match_the_version_script():
