@@ -58,3 +58,20 @@ function(zelmicspi_plain_dll target def_file)
             -D $<TARGET_FILE_NAME:${target}> -l ${msvc_import_library}
         VERBATIM)
 endfunction()
+
+# zelmicspi_dlls_beside(<target> <directory> <DLL target>...)
+#
+# A custom target, built by default, that copies the DLLs into <directory>:
+# the program's own directory is the first place Windows looks for the DLLs
+# a program loads.
+function(zelmicspi_dlls_beside target directory)
+    set(copies)
+    foreach(library IN LISTS ARGN)
+        add_custom_command(OUTPUT ${directory}/${library}.dll
+            COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${library}> ${directory}/${library}.dll
+            DEPENDS ${library} $<TARGET_FILE:${library}>
+            VERBATIM)
+        list(APPEND copies ${directory}/${library}.dll)
+    endforeach()
+    add_custom_target(${target} ALL DEPENDS ${copies})
+endfunction()
