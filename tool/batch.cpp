@@ -29,8 +29,6 @@ std::vector<BatchLine> read_named(const std::string &file)
     return read_batch(in, file);
 }
 
-int status_of(const DeviceError &e) { return e.code() ? failure_exit_status(*e.code()) : exit_failure; }
-
 } // namespace
 
 int run_batch(const Invocation &invocation, std::ostream &out, std::ostream &err)
@@ -60,7 +58,7 @@ int run_batch(const Invocation &invocation, std::ostream &out, std::ostream &err
         return exit_usage;
     } catch (const DeviceError &e) {
         err << "zelmic: " << e.what() << '\n';
-        return status_of(e);
+        return failure_exit_status(e);
     }
 
     int status = exit_ok;
@@ -73,7 +71,7 @@ int run_batch(const Invocation &invocation, std::ostream &out, std::ostream &err
             subcommand_of(line.command.action).run(connection->handle(), line.command, report);
         } catch (const DeviceError &e) {
             report.set_error(where + ": " + e.what(), e.code());
-            status = status_of(e);
+            status = failure_exit_status(e);
             failed = true;
         }
         if (output.json)

@@ -32,8 +32,6 @@ void print_summary(const Tally &tally, std::chrono::steady_clock::duration took,
         << (interrupted ? " (interrupted)" : "") << '\n';
 }
 
-int status_of(const DeviceError &e) { return e.code() ? failure_exit_status(*e.code()) : exit_failure; }
-
 } // namespace
 
 int run_polled(const Invocation &invocation, std::ostream &out, std::ostream &err)
@@ -64,7 +62,7 @@ int run_polled(const Invocation &invocation, std::ostream &out, std::ostream &er
         return exit_usage;
     } catch (const DeviceError &e) {
         err << "zelmic: " << e.what() << '\n';
-        return status_of(e);
+        return failure_exit_status(e);
     }
 
     Tally tally;
@@ -88,7 +86,7 @@ int run_polled(const Invocation &invocation, std::ostream &out, std::ostream &er
         } catch (const DeviceError &e) {
             reading.set_error(e.what(), e.code());
             ++tally.failed;
-            tally.last_failure = status_of(e);
+            tally.last_failure = failure_exit_status(e);
         }
         ++tally.readings;
         reading.print_reading(out, invocation.output.json);

@@ -62,7 +62,7 @@ int run_connected(const Invocation &invocation, std::ostream &out, std::ostream 
         }
     } catch (const DeviceError &e) {
         report.set_error(e.what(), e.code());
-        status = e.code() ? failure_exit_status(*e.code()) : exit_failure;
+        status = failure_exit_status(e);
     } catch (const UsageError &e) {
         report.set_error(e.what(), std::nullopt);
         status = exit_usage;
