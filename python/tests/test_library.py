@@ -7,6 +7,7 @@ import os
 import shutil
 import subprocess
 import sys
+import sysconfig
 
 import pytest
 from conftest import BUILD, REPOSITORY
@@ -37,10 +38,31 @@ def copy_libraries(directory):
         shutil.copy(library.resolve(), directory / library.name)
 
 
-def probe(package_root, environment_dir=None):
+def runtime_package_layout(directory):
+    """The libraries as the runtime package installs them: each real file
+    under its full version, and the SONAME link the build made to it; no
+    bare .so, which only the development package has."""
+    directory.mkdir(parents=True, exist_ok=True)
+    loaded = {}
+    for library in built_libraries():
+        real = library.resolve()
+        soname = os.readlink(library)
+        shutil.copy(real, directory / real.name)
+        (directory / soname).symlink_to(real.name)
+        loaded[library.name] = (soname, str(directory / real.name))
+    # What a probe finds: the library by its SONAME, and the transport files mapped.
+    return {
+        "path": str(directory / loaded["libzelmicspi.so"][0]),
+        "transports": sorted(loaded[name][1] for name in TRANSPORTS),
+    }
+
+
+def probe(package_root, environment_dir=None, library_path=None):
     env = {key: value for key, value in os.environ.items() if key not in ("ZELMICSPI_DIR", "LD_LIBRARY_PATH")}
     if environment_dir is not None:
         env["ZELMICSPI_DIR"] = str(environment_dir)
+    if library_path is not None:
+        env["LD_LIBRARY_PATH"] = str(library_path)
     env["PYTHONPATH"] = str(package_root)
     run = subprocess.run([sys.executable, "-c", PROBE], env=env, capture_output=True, text=True, timeout=60)
     assert run.returncode == 0, run.stderr
@@ -64,7 +86,8 @@ def test_found_next_to_the_package(package_copy):
 
 def test_found_in_a_build_tree_named_by_the_environment(package_copy):
     found = probe(package_copy, BUILD)
-    assert found["path"] == str(BUILD / "src" / "libzelmicspi.so")
+    # By its SONAME, the link the build makes beside the bare name.
+    assert found["path"] == str(BUILD / "src" / os.readlink(BUILD / "src" / "libzelmicspi.so"))
 
 
 def test_found_in_an_install_prefix_with_its_own_transports(package_copy, tmp_path):
@@ -74,6 +97,32 @@ def test_found_in_an_install_prefix_with_its_own_transports(package_copy, tmp_pa
     assert found["path"] == str(prefix / "lib" / "libzelmicspi.so")
     # The library's run path names the build tree; the prefix's transports win.
     assert found["transports"] == sorted(str(prefix / "lib" / name) for name in TRANSPORTS)
+
+
+# Files that are no libraries stand for what must not be loaded: were one
+# taken, the load would fail.
+@pytest.mark.parametrize(
+    "others",
+    [
+        pytest.param([], id="runtime package alone"),
+        pytest.param(["libzelmicspi.so.0"], id="an older major version left behind"),
+        pytest.param(["libzelmicspi.so", "libquenvoUSB.so", "libquenvoSerial.so"], id="development links of another major version"),
+    ],
+)
+def test_found_in_an_install_prefix_by_soname(package_copy, tmp_path, others):
+    prefix = tmp_path / "usr"
+    libdir = prefix / "lib" / (sysconfig.get_config_var("MULTIARCH") or "")
+    expected = runtime_package_layout(libdir)
+    for name in others:
+        (libdir / name).write_bytes(b"not a shared library")
+    assert probe(package_copy, prefix) == expected
+
+
+def test_found_by_the_system_loader_by_soname(package_copy, tmp_path):
+    libdir = tmp_path / "lib"
+    expected = runtime_package_layout(libdir)
+    expected["path"] = os.path.basename(expected["path"])
+    assert probe(package_copy, library_path=libdir) == expected
 
 
 def test_not_found_names_every_place_it_looked(package_copy, tmp_path):

@@ -9,6 +9,8 @@ The library is looked for, in this order:
    environment variable (a CMake build tree or an installation prefix);
 3. by the system loader (an installed library on its search path).
 
+On Linux a place is asked for each library's SONAME (``libzelmicspi.so.1``)
+before its bare ``.so`` name, which only the development package installs.
 The first place that holds the library wins; nothing else is tried after a
 place whose library fails to load, so that a broken build is reported rather
 than silently replaced by another copy.
@@ -96,15 +98,25 @@ SERIAL_CALLS: Dict[str, Tuple[type, ...]] = {
     "QUENVOSERIAL_IsBlockmode": (),
 }
 
+# The major version of the library this package is written for: the
+# libraries' SONAMEs end in it (libzelmicspi.so.1). The runtime package ships
+# only those names; the bare .so is the development package's link, which
+# may point at another major version.
+ABI_MAJOR = 1
+
 WINDOWS_FILE_NAMES = {"zelmicspi": "zelmicspi.dll", "usb": "quenvoUSB.dll", "serial": "quenvoSerial.dll"}
 POSIX_FILE_NAMES = {"zelmicspi": "libzelmicspi.so", "usb": "libquenvoUSB.so", "serial": "libquenvoSerial.so"}
 FILE_NAMES = WINDOWS_FILE_NAMES if WINDOWS else POSIX_FILE_NAMES
-# What the system loader is asked for: the library's soname first.
-SYSTEM_NAMES = (
-    {kind: [name] for kind, name in WINDOWS_FILE_NAMES.items()}
-    if WINDOWS
-    else {"zelmicspi": ["libzelmicspi.so.1", "libzelmicspi.so"], "usb": ["libquenvoUSB.so"], "serial": ["libquenvoSerial.so"]}
-)
+
+
+def _names(kind: str) -> List[str]:
+    """The file names a library goes by, in the order they are tried, in a
+    folder and by the system loader: on Linux its SONAME first, then the
+    development link."""
+    if WINDOWS:
+        return [WINDOWS_FILE_NAMES[kind]]
+    name = POSIX_FILE_NAMES[kind]
+    return [f"{name}.{ABI_MAJOR}", name]
 
 # Where the libraries sit below a build tree (src/, drivers/) or an
 # installation prefix (lib/ and its variants; bin/ for Windows DLLs).
@@ -161,14 +173,16 @@ def _search_places() -> List[Tuple[str, Path, List[Path]]]:
 
 
 def _find_file(directories: Sequence[Path], kind: str) -> Optional[Path]:
-    name = FILE_NAMES[kind]
+    names = _names(kind)
     for directory in directories:
-        exact = directory / name
-        if exact.is_file():
-            return exact
-        versioned = sorted(directory.glob(name + ".*")) if directory.is_dir() else []
-        if versioned:
-            return versioned[0]
+        for name in names:
+            if (directory / name).is_file():
+                return directory / name
+        if not WINDOWS and directory.is_dir():
+            # A copy of the real file alone (libzelmicspi.so.1.0.0), of the same major version.
+            versioned = sorted(directory.glob(f"{names[0]}.*"))
+            if versioned:
+                return versioned[0]
     return None
 
 
@@ -198,13 +212,13 @@ def _load_from(directories: List[Path]) -> Optional[Library]:
         # On Linux the library's handle also finds the symbols of what it
         # imports, so a transport taken from the loader's path serves as well.
         if kind not in handles:
-            handles[kind] = _load(Path(SYSTEM_NAMES[kind][0])) if WINDOWS else handles["zelmicspi"]
+            handles[kind] = _load(Path(_names(kind)[0])) if WINDOWS else handles["zelmicspi"]
     return Library(found, handles)
 
 
 def _load_from_system() -> Tuple[Optional[Library], str]:
     failures = []
-    for name in SYSTEM_NAMES["zelmicspi"]:
+    for name in _names("zelmicspi"):
         try:
             main = _load(Path(name))
         except OSError as error:
@@ -212,7 +226,7 @@ def _load_from_system() -> Tuple[Optional[Library], str]:
             continue
         handles = {"zelmicspi": main}
         for kind in ("usb", "serial"):
-            handles[kind] = _load(Path(SYSTEM_NAMES[kind][0])) if WINDOWS else main
+            handles[kind] = _load(Path(_names(kind)[0])) if WINDOWS else main
         return Library(Path(name), handles), ""
     return None, "; ".join(failures)
 
