@@ -1,5 +1,6 @@
-// The fair exchange lock's algorithm, once for every system. Each system's
-// mutex.cpp instantiates FairLockRecord with its own primitives (Native):
+// The fair exchange lock's algorithm, once for every system. fair_mutex.cpp
+// instantiates FairLockRecord with the system's primitives (Native, from
+// posix/ or win32/fair_lock_native.h):
 //   Native::Guard    a plain lock, init/destroy/lock/unlock, guarding the queue
 //   Native::Signal   one waiter's wake-up: init/destroy, wait(Guard &) (which
 //                    may return spuriously), notify()
