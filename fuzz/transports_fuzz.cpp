@@ -48,18 +48,12 @@ public:
         FUZZ_CHECK(length > 0);
         ++calls.writes;
         written = 0;
-        switch (input->ConsumeIntegralInRange(0, 7)) {
-        case 0:
-            wait_until(deadline);
-            return QUENVO_OK;
-        case 1:
-            return QUENVO_ERR_IO;
-        default:
-            written = input->ConsumeIntegralInRange<std::size_t>(1, length);
-            calls.written.insert(calls.written.end(), data, data + written);
-            calls.bytes_out += written;
-            return QUENVO_OK;
-        }
+        if (const Outcome outcome = stall_or_fail(deadline); outcome != Outcome::moves_bytes)
+            return outcome == Outcome::stalled ? QUENVO_OK : QUENVO_ERR_IO;
+        written = input->ConsumeIntegralInRange<std::size_t>(1, length);
+        calls.written.insert(calls.written.end(), data, data + written);
+        calls.bytes_out += written;
+        return QUENVO_OK;
     }
 
     std::int32_t read_some(std::uint8_t *data, std::size_t length, std::uint64_t deadline, std::size_t &got) override
@@ -67,36 +61,47 @@ public:
         FUZZ_CHECK(length > 0);
         ++calls.reads;
         got = 0;
-        switch (input->ConsumeIntegralInRange(0, 7)) {
-        case 0:
+        if (const Outcome outcome = stall_or_fail(deadline); outcome != Outcome::moves_bytes)
+            return outcome == Outcome::stalled ? QUENVO_OK : QUENVO_ERR_IO;
+        // The bytes come after a delay; past the deadline they come too late.
+        now_ms += input->ConsumeIntegralInRange(0, 400);
+        if (now_ms > deadline + 1) {
             wait_until(deadline);
             return QUENVO_OK;
-        case 1:
-            return QUENVO_ERR_IO;
-        default: {
-            // The bytes come after a delay; past the deadline they come too late.
-            now_ms += input->ConsumeIntegralInRange(0, 400);
-            if (now_ms > deadline + 1) {
-                wait_until(deadline);
-                return QUENVO_OK;
-            }
-            const Bytes bytes = input->ConsumeBytes<std::uint8_t>(input->ConsumeIntegralInRange<std::size_t>(1, length));
-            if (bytes.empty()) {
-                wait_until(deadline);
-                return QUENVO_OK;
-            }
-            std::memcpy(data, bytes.data(), bytes.size());
-            got = bytes.size();
-            calls.bytes_in += got;
+        }
+        const Bytes bytes = input->ConsumeBytes<std::uint8_t>(input->ConsumeIntegralInRange<std::size_t>(1, length));
+        if (bytes.empty()) {
+            wait_until(deadline);
             return QUENVO_OK;
         }
-        }
+        std::memcpy(data, bytes.data(), bytes.size());
+        got = bytes.size();
+        calls.bytes_in += got;
+        return QUENVO_OK;
     }
 
     std::int32_t purge(bool, bool) override
     {
         ++calls.purges;
         return input->ConsumeIntegralInRange(0, 15) == 0 ? QUENVO_ERR_IO : QUENVO_OK;
+    }
+
+private:
+    enum class Outcome { stalled, failed, moves_bytes };
+
+    // One read or write in eight stalls until its deadline, one fails; the
+    // rest move bytes.
+    static Outcome stall_or_fail(std::uint64_t deadline)
+    {
+        switch (input->ConsumeIntegralInRange(0, 7)) {
+        case 0:
+            wait_until(deadline);
+            return Outcome::stalled;
+        case 1:
+            return Outcome::failed;
+        default:
+            return Outcome::moves_bytes;
+        }
     }
 };
 
