@@ -1,10 +1,11 @@
 # One version everywhere: the header's macros, zelmicspi.pc, the libraries'
-# SONAMEs, the tool's --version and the DLL's version resource must all say
-# the project's version. Run as
+# SONAMEs, the tool's --version, the DLL's version resource and the Python
+# package (its version, and the major version its library lookup asks for)
+# must all say the project's version. Run as
 #
 #   cmake -DVERSION=x.y.z -DHEADERS="zelmicspi.h|zelmicspi_version.h"
 #         [-DPC=zelmicspi.pc] [-DLIBRARIES="lib1.so|..."] [-DTOOL=zelmic]
-#         [-DRC=zelmicspi.rc] -P check_version.cmake
+#         [-DRC=zelmicspi.rc] [-DPYTHON=python/] -P check_version.cmake
 #
 # Each fact is read from the file that ships, so a number written by hand in
 # one of them shows up here when the project's version moves on.
@@ -72,6 +73,15 @@ if(RC)
         string(REGEX REPLACE ".*\"" "" value "${entry}")
         expect("${entry}" "${value}" "${VERSION}")
     endforeach()
+endif()
+
+if(PYTHON)
+    file(STRINGS "${PYTHON}/pyproject.toml" line REGEX "^version *=")
+    expect("pyproject.toml" "${line}" "version = \"${VERSION}\"")
+    file(STRINGS "${PYTHON}/src/zelmicspi/__init__.py" line REGEX "^__version__ *=")
+    expect("zelmicspi.__version__" "${line}" "__version__ = \"${VERSION}\"")
+    file(STRINGS "${PYTHON}/src/zelmicspi/_library.py" line REGEX "^ABI_MAJOR *=")
+    expect("zelmicspi ABI_MAJOR" "${line}" "ABI_MAJOR = ${major}")
 endif()
 
 if(failures)
