@@ -44,11 +44,14 @@ function(zelmicspi_plain_dll target def_file)
     target_sources(${target} PRIVATE "${def_file}")
     target_link_options(${target} PRIVATE -Wl,--kill-at -Wl,--no-undefined)
     # The MinGW runtime pieces that would leak on every load and unload are
-    # replaced or released there.
+    # replaced or released there; the 64-bit runtime has no frame registry,
+    # and only the 32-bit one needs its calls wrapped.
     if(MINGW)
         target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/platform/win32/runtime.cpp)
-        target_link_options(${target} PRIVATE -Wl,--wrap=pthread_once -Wl,--wrap=pthread_mutex_lock
-            -Wl,--wrap=pthread_mutex_trylock -Wl,--wrap=__deregister_frame_info)
+        if(ZELMICSPI_WINDOWS_ARCH STREQUAL "x86")
+            target_link_options(${target} PRIVATE -Wl,--wrap=pthread_once -Wl,--wrap=pthread_mutex_lock
+                -Wl,--wrap=pthread_mutex_trylock -Wl,--wrap=__deregister_frame_info)
+        endif()
     endif()
     # -k is llvm-dlltool's --kill-at: _ZELMICSPI_Close@4 imports ZELMICSPI_Close.
     add_custom_command(TARGET ${target} POST_BUILD

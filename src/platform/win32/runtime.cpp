@@ -1,7 +1,7 @@
 // Linked into every DLL of the MinGW build, so that a host can load and
 // unload one without end and keep nothing of it.
 //
-// Three pieces of the statically linked runtime outlived the DLL:
+// Three pieces of the statically linked runtime outlived the 32-bit DLL:
 // - The unwinder registers the DLL's frames at load, on the loader's thread,
 //   through pthread_once. The posix-model runtime's pthread_once records the
 //   calling thread in a structure holding an event and a duplicate of the
@@ -17,6 +17,12 @@
 //   is allocated at load and never given back; it goes with the DLL's
 //   static objects, after which nothing in the DLL throws.
 //
+// The 64-bit runtime unwinds through the SEH tables in the image and has no
+// frame registry, so there is no __deregister_frame_info to follow; and
+// under wine a 64-bit load and unload keeps no handle and no lock state
+// without the wraps. Only the pool (about 220 KB a round there) needs
+// releasing: for x64 only that part is built, and the link wraps nothing.
+//
 // A host thread on which the DLL threw (inside the library, only when
 // memory runs out) still gets the thread record from the thread-local
 // storage the exception machinery uses; it is released when that thread
@@ -27,6 +33,19 @@
 
 #include <cstdint>
 
+namespace __gnu_cxx {
+void __freeres() noexcept;
+}
+
+namespace {
+
+struct ReleaseRuntime {
+    ~ReleaseRuntime() { __gnu_cxx::__freeres(); }
+} release_runtime;
+
+} // namespace
+
+#ifndef _WIN64
 extern "C" {
 int __wrap_pthread_once(pthread_once_t *once, void (*init)(void));
 int __wrap_pthread_mutex_lock(pthread_mutex_t *mutex);
@@ -35,10 +54,6 @@ void *__wrap___deregister_frame_info(const void *begin);
 int __real_pthread_mutex_lock(pthread_mutex_t *mutex);
 int __real_pthread_mutex_trylock(pthread_mutex_t *mutex);
 void *__real___deregister_frame_info(const void *begin);
-}
-
-namespace __gnu_cxx {
-void __freeres() noexcept;
 }
 
 namespace {
@@ -65,10 +80,6 @@ void note_started(pthread_mutex_t *mutex)
     if (slot < most_started)
         started[slot] = mutex;
 }
-
-struct ReleaseRuntime {
-    ~ReleaseRuntime() { __gnu_cxx::__freeres(); }
-} release_runtime;
 
 } // namespace
 
@@ -120,3 +131,4 @@ void *__wrap___deregister_frame_info(const void *begin)
     started_count = 0;
     return object;
 }
+#endif // !_WIN64
