@@ -1,34 +1,6 @@
-# Cross build for 32-bit Windows with Debian's mingw-w64 (package
-# g++-mingw-w64-i686-posix). Use it as
+# Cross build for 32-bit Windows, the primary build, with Debian's mingw-w64
+# (package g++-mingw-w64-i686-posix). Use it as
 #   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake
-#
-# The -posix compilers, not the default win32 thread model: GCC 12's win32
-# model has no std::thread or std::mutex, and the test suites need both.
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
-
 set(ZELMICSPI_MINGW_TRIPLE i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${ZELMICSPI_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${ZELMICSPI_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${ZELMICSPI_MINGW_TRIPLE}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${ZELMICSPI_MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# A DLL or program must run on a machine that has only the Windows system
-# DLLs: the GCC runtime, libstdc++ and winpthread go into every binary.
-# -static keeps the linker from picking libwinpthread's import library, which
-# the posix thread model would otherwise drag in through libstdc++.
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-
-# Test programs, and GoogleTest's discovery of their cases, run under wine.
-find_program(ZELMICSPI_WINE wine)
-if(ZELMICSPI_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR
-        env WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=" ${ZELMICSPI_WINE})
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/toolchain-mingw-w64.cmake)

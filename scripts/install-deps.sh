@@ -8,9 +8,11 @@ packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev valgrind libcli11-
     python3 python3-pytest python3-setuptools python3-wheel python3-pip python3-venv doxygen
     dpkg-dev file clang-14 libclang-rt-14-dev help2man)
 if [ "${1:-}" = "--windows" ]; then
-    # LLVM's clang-cl, lld-link and llvm-dlltool: the Microsoft-format import
-    # libraries and the hosts built as the Microsoft toolchain builds them.
+    # The 32-bit and the 64-bit toolchains and wine; LLVM's clang-cl, lld-link
+    # and llvm-dlltool for the Microsoft-format import libraries and the
+    # hosts built as the Microsoft toolchain builds them.
     packages=(g++-mingw-w64-i686 g++-mingw-w64-i686-posix wine wine32:i386 googletest binutils-mingw-w64-i686
+        g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
         unzip clang-14 clang-tools-14 lld-14 llvm-14)
 fi
 

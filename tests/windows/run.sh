@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Cross-build the 32-bit Windows DLLs with mingw-w64 and check them under
-# wine: the DLLs' export and import tables, the unit tests against
-# zelmicspi.dll and with the core linked in, a C host that loads the DLL at
-# run time, hosts built with clang-cl and lld-link as the Microsoft toolchain
-# builds them, and end-to-end runs, a test host's and zelmic.exe's, over COM
-# ports that wine maps to the pseudo-terminals of the Linux simulator. Exits
-# non-zero on any failure.
+# Cross-build the Windows DLLs with mingw-w64 and check them under wine: the
+# DLLs' export and import tables, the unit tests against zelmicspi.dll and
+# with the core linked in, a C host that loads the DLL at run time, hosts
+# built with clang-cl and lld-link as the Microsoft toolchain builds them, and
+# end-to-end runs, a test host's and zelmic.exe's, over COM ports that wine
+# maps to the pseudo-terminals of the Linux simulator. Exits non-zero on any
+# failure.
 #
-#   tests/windows/run.sh [build directory]     (default: build-win)
+#   tests/windows/run.sh [--x64] [build directory]
+#
+# 32-bit x86 by default (build directory build-win); --x64 builds and checks
+# the 64-bit DLLs instead (build-win64), under 64-bit wine.
 #
 # Installs the Debian packages it needs when they are missing (as root; it
 # names them otherwise). Wine runs in a prefix of its own inside the build
@@ -15,12 +18,20 @@
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/../.." && pwd)
-build=$(realpath -m "${1:-$top/build-win}")
+if [ "${1:-}" = "--x64" ]; then
+    shift
+    build=$(realpath -m "${1:-$top/build-win64}")
+    toolchain=$top/cmake/toolchain-x86_64-w64-mingw32.cmake
+    packages=(g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)
+else
+    build=$(realpath -m "${1:-$top/build-win}")
+    toolchain=$top/cmake/toolchain-i686-w64-mingw32.cmake
+    packages=(g++-mingw-w64-i686 g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386)
+fi
 
 # The Linux packages are for the simulator, a Linux program; LLVM's for the
 # Microsoft-format import libraries and hosts.
-packages=(cmake make g++-mingw-w64-i686 g++-mingw-w64-i686-posix binutils-mingw-w64-i686
-    wine wine32:i386 googletest g++ libcli11-dev nlohmann-json3-dev clang-14 clang-tools-14 lld-14 llvm-14)
+packages+=(cmake make googletest g++ libcli11-dev nlohmann-json3-dev clang-14 clang-tools-14 lld-14 llvm-14)
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
@@ -49,7 +60,7 @@ cmake -S "$top" -B "$build/linux-sim" -DZELMICSPI_BUILD_TESTS=OFF -DZELMICSPI_WE
 cmake --build "$build/linux-sim" --target zelmic-sim -j "$(nproc)"
 
 cmake -S "$top" -B "$build" \
-    -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-i686-w64-mingw32.cmake" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DZELMICSPI_WERROR=ON \
     -DZELMICSPI_BUILD_TOOLS=ON \
     -DZELMICSPI_WINDOWS_E2E_SIM="$build/linux-sim/sim/zelmic-sim"
