@@ -36,6 +36,11 @@ expected=(
     include/quenvoSerial.h
     README.md
 )
+# The Microsoft-format import libraries, where the build makes them with
+# LLVM's dlltool (cmake/windows-dll.cmake).
+if grep -q '^ZELMICSPI_LLVM_DLLTOOL:FILEPATH=/' "$build/CMakeCache.txt"; then
+    expected+=(lib/zelmicspi.lib lib/quenvoUSB.lib lib/quenvoSerial.lib)
+fi
 listing=$(unzip -Z1 "$zip")
 missing=()
 for file in "${expected[@]}"; do
