@@ -1,53 +1,96 @@
 #!/usr/bin/env bash
-# Make the Windows zip, build-win/packages/zelmicspi-<version>-win32.zip, from
-# the cross build that scripts/test-windows.sh makes (made here when it is
-# missing), and check that it is complete: the three DLLs, their import
-# libraries in both formats, the headers, zelmic.exe and README.md. A 64-bit
-# build directory gives zelmicspi-<version>-win64.zip.
+# Make the Windows zips from the cross builds that scripts/test-windows.sh
+# makes (made here when they are missing), and check that each is complete
+# and of its own architecture: the three DLLs, their import libraries in both
+# formats, the headers, zelmic.exe and README.md.
 #
-#   scripts/package-windows.sh [build directory]     (default: build-win)
+#   build-win/packages/zelmicspi-<version>-win32.zip     32-bit x86, the primary one
+#   build-win64/packages/zelmicspi-<version>-win64.zip   64-bit x64, for 64-bit hosts
+#
+#   scripts/package-windows.sh [--x86 | --x64 [build directory]]
+#
+# Without an option both, in those build directories; with one, only that
+# one, from the build directory given.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=$(realpath -m "${1:-$top/build-win}")
+
+# package ARCH BUILD: make and check the zip of one cross build.
+package() {
+    local arch=$1 build=$2 toolchain suffix format
+    if [ "$arch" = x64 ]; then
+        toolchain=$top/cmake/toolchain-x86_64-w64-mingw32.cmake suffix=win64 format=pei-x86-64
+    else
+        toolchain=$top/cmake/toolchain-i686-w64-mingw32.cmake suffix=win32 format=pei-i386
+    fi
+    if [ ! -f "$build/CMakeCache.txt" ]; then
+        cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+            -DZELMICSPI_WERROR=ON -DZELMICSPI_BUILD_TESTS=OFF >/dev/null
+    fi
+    cmake --build "$build" -j"$(nproc)"
+    rm -rf "$build/packages"
+    (cd "$build" && cpack -G ZIP)
+
+    local version zip
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+    zip=$build/packages/zelmicspi-$version-$suffix.zip
+    if [ ! -f "$zip" ]; then
+        echo "package-windows.sh: cpack made no $(basename "$zip") in $build" \
+            "(is it a build for the other architecture?)" >&2
+        return 1
+    fi
+    unzip -l "$zip"
+
+    local top_dir programs expected
+    top_dir=$(basename "$zip" .zip)
+    programs=(bin/zelmicspi.dll bin/quenvoUSB.dll bin/quenvoSerial.dll bin/zelmic.exe)
+    expected=(
+        "${programs[@]}"
+        lib/libzelmicspi.dll.a lib/libquenvoUSB.dll.a lib/libquenvoSerial.dll.a
+        include/zelmicspi.h include/zelmicspi_version.h include/quenvo.h include/quenvoUSB.h
+        include/quenvoSerial.h
+        README.md
+    )
+    # The Microsoft-format import libraries, where the build makes them with
+    # LLVM's dlltool (cmake/windows-dll.cmake).
+    if grep -q '^ZELMICSPI_LLVM_DLLTOOL:FILEPATH=/' "$build/CMakeCache.txt"; then
+        expected+=(lib/zelmicspi.lib lib/quenvoUSB.lib lib/quenvoSerial.lib)
+    fi
+    local listing missing=() file
+    listing=$(unzip -Z1 "$zip")
+    for file in "${expected[@]}"; do
+        grep -qxF "$top_dir/$file" <<<"$listing" || missing+=("$file")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "package-windows.sh: $(basename "$zip") lacks: ${missing[*]}" >&2
+        return 1
+    fi
+
+    # A 64-bit host can't load a 32-bit DLL, nor the other way round.
+    local objdump unpacked wrong=()
+    objdump=$(sed -n 's/^CMAKE_OBJDUMP:FILEPATH=//p' "$build/CMakeCache.txt")
+    unpacked=$(mktemp -d)
+    unzip -q "$zip" "${programs[@]/#/$top_dir/}" -d "$unpacked"
+    for file in "${programs[@]}"; do
+        "$objdump" -f "$unpacked/$top_dir/$file" | grep -q "file format $format\$" || wrong+=("$file")
+    done
+    rm -rf "$unpacked"
+    if [ ${#wrong[@]} -gt 0 ]; then
+        echo "package-windows.sh: $(basename "$zip") holds programs that are not $format: ${wrong[*]}" >&2
+        return 1
+    fi
+    echo "$(basename "$zip") holds every artifact, all $format"
+}
 
 "$top/scripts/install-deps.sh" --windows
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-i686-w64-mingw32.cmake" \
-        -DZELMICSPI_WERROR=ON -DZELMICSPI_BUILD_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" -j"$(nproc)"
-rm -rf "$build/packages"
-(cd "$build" && cpack -G ZIP)
-
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-zips=("$build/packages/zelmicspi-$version"-win*.zip)
-if [ ${#zips[@]} -ne 1 ] || [ ! -f "${zips[0]}" ]; then
-    echo "package-windows.sh: cpack made no zelmicspi-$version-win32.zip or -win64.zip" >&2
-    exit 1
-fi
-zip=${zips[0]}
-unzip -l "$zip"
-
-top_dir=$(basename "$zip" .zip)
-expected=(
-    bin/zelmicspi.dll bin/quenvoUSB.dll bin/quenvoSerial.dll bin/zelmic.exe
-    lib/libzelmicspi.dll.a lib/libquenvoUSB.dll.a lib/libquenvoSerial.dll.a
-    include/zelmicspi.h include/zelmicspi_version.h include/quenvo.h include/quenvoUSB.h
-    include/quenvoSerial.h
-    README.md
-)
-# The Microsoft-format import libraries, where the build makes them with
-# LLVM's dlltool (cmake/windows-dll.cmake).
-if grep -q '^ZELMICSPI_LLVM_DLLTOOL:FILEPATH=/' "$build/CMakeCache.txt"; then
-    expected+=(lib/zelmicspi.lib lib/quenvoUSB.lib lib/quenvoSerial.lib)
-fi
-listing=$(unzip -Z1 "$zip")
-missing=()
-for file in "${expected[@]}"; do
-    grep -qxF "$top_dir/$file" <<<"$listing" || missing+=("$file")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "package-windows.sh: $(basename "$zip") lacks: ${missing[*]}" >&2
-    exit 1
-fi
-echo "$(basename "$zip") holds every artifact"
+case "${1:-}" in
+--x86) package x86 "$(realpath -m "${2:-$top/build-win}")" ;;
+--x64) package x64 "$(realpath -m "${2:-$top/build-win64}")" ;;
+"")
+    package x86 "$top/build-win"
+    package x64 "$top/build-win64"
+    ;;
+*)
+    echo "usage: scripts/package-windows.sh [--x86 | --x64 [build directory]]" >&2
+    exit 2
+    ;;
+esac
