@@ -3,15 +3,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <optional>
 
-#include "connection.h"
 #include "errors.h"
-#include "families/families.h"
 #include "report.h"
 #include "result_codes.h"
+#include "run_session.h"
 #include "subcommands.h"
-#include "trace_capture.h"
 
 namespace zelmic::tool {
 
@@ -35,31 +32,19 @@ int run_batch(const Invocation &invocation, std::ostream &out, std::ostream &err
 {
     const OutputOptions &output = invocation.output;
     std::vector<BatchLine> lines;
-    std::optional<TraceCapture> trace;
-    std::optional<Connection> connection;
     try {
         lines = read_named(invocation.command.file);
-        if (invocation.connection.device.empty())
-            check_builtin_simulator();
-        trace.emplace(output.log, false);
-        if (output.log)
-            err << "zelmic: trace file " << trace->path() << '\n';
-        connection.emplace(invocation.connection, err);
-        bool needs_identity = false;
-        for (const BatchLine &line : lines)
-            needs_identity = needs_identity || subcommand_of(line.command.action).identity == Identity::first;
-        // Once for the whole batch: the identity stays the library's.
-        if (needs_identity) {
-            Report unshown;
-            identify(connection->handle(), unshown);
-        }
     } catch (const UsageError &e) {
         err << "zelmic: " << e.what() << '\n';
         return exit_usage;
-    } catch (const DeviceError &e) {
-        err << "zelmic: " << e.what() << '\n';
-        return failure_exit_status(e);
     }
+    // Once for the whole batch: the identity stays the library's.
+    bool needs_identity = false;
+    for (const BatchLine &line : lines)
+        needs_identity = needs_identity || subcommand_of(line.command.action).identity == Identity::first;
+    RunSession session;
+    if (const auto failed = session.try_open(invocation, {false, needs_identity}, err))
+        return *failed;
 
     int status = exit_ok;
     for (const BatchLine &line : lines) {
@@ -68,7 +53,7 @@ int run_batch(const Invocation &invocation, std::ostream &out, std::ostream &err
         report.add("line", line.number, "line", std::to_string(line.number) + ": " + line.text);
         bool failed = false;
         try {
-            subcommand_of(line.command.action).run(connection->handle(), line.command, report);
+            subcommand_of(line.command.action).run(session.handle(), line.command, report);
         } catch (const DeviceError &e) {
             report.set_error(where + ": " + e.what(), e.code());
             status = failure_exit_status(e);

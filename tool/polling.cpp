@@ -2,16 +2,13 @@
 
 #include <chrono>
 #include <cstdio>
-#include <optional>
 
-#include "connection.h"
 #include "errors.h"
-#include "families/families.h"
 #include "interrupt.h"
 #include "result_codes.h"
+#include "run_session.h"
 #include "subcommands.h"
 #include "timestamp.h"
-#include "trace_capture.h"
 
 namespace zelmic::tool {
 
@@ -43,27 +40,9 @@ int run_polled(const Invocation &invocation, std::ostream &out, std::ostream &er
         err << "zelmic: --trace shows no lines when polling; --log keeps them in the trace file\n";
     interrupt::catch_interrupts();
 
-    std::optional<TraceCapture> trace;
-    std::optional<Connection> connection;
-    try {
-        if (invocation.connection.device.empty())
-            check_builtin_simulator();
-        trace.emplace(invocation.output.log, false);
-        if (invocation.output.log)
-            err << "zelmic: trace file " << trace->path() << '\n';
-        connection.emplace(invocation.connection, err);
-        // Once: the identity stays the library's for every later request.
-        if (subcommand.identity == Identity::first) {
-            Report unshown;
-            identify(connection->handle(), unshown);
-        }
-    } catch (const UsageError &e) {
-        err << "zelmic: " << e.what() << '\n';
-        return exit_usage;
-    } catch (const DeviceError &e) {
-        err << "zelmic: " << e.what() << '\n';
-        return failure_exit_status(e);
-    }
+    RunSession session;
+    if (const auto failed = session.try_open(invocation, {false, subcommand.identity == Identity::first}, err))
+        return *failed;
 
     Tally tally;
     const auto start = clock::now();
@@ -82,7 +61,7 @@ int run_polled(const Invocation &invocation, std::ostream &out, std::ostream &er
         const std::string time = utc_timestamp(std::chrono::system_clock::now());
         reading.add("time", time, "", time);
         try {
-            subcommand.run(connection->handle(), args, reading);
+            subcommand.run(session.handle(), args, reading);
         } catch (const DeviceError &e) {
             reading.set_error(e.what(), e.code());
             ++tally.failed;

@@ -2,16 +2,13 @@
 
 #include <optional>
 
-#include "builtin_simulator.h"
-#include "connection.h"
 #include "batch.h"
 #include "errors.h"
 #include "polling.h"
-#include "subcommands.h"
 #include "report.h"
 #include "result_codes.h"
-#include "trace_capture.h"
-#include "zelmicspi.h"
+#include "run_session.h"
+#include "subcommands.h"
 
 namespace zelmic::tool {
 
@@ -30,34 +27,18 @@ int checked_output(int status, std::ostream &out, std::ostream &err)
 int run_connected(const Invocation &invocation, std::ostream &out, std::ostream &err)
 {
     const OutputOptions &output = invocation.output;
+    const Subcommand &subcommand = subcommand_of(invocation.command.action);
     // Showing the trace is part of what the demo demonstrates.
     const bool show_trace = output.trace || invocation.command.action == Action::demo;
     Report report;
     int status = exit_ok;
-    std::optional<TraceCapture> trace;
+    RunSession session;
     try {
-        // A run that can't go ahead is refused before the trace starts, so
-        // that it prints its message and nothing else.
-        if (invocation.connection.device.empty())
-            check_builtin_simulator();
-        // Logging starts before the line is opened, so the trace also shows
-        // the time-out being set.
-        trace.emplace(output.log, show_trace);
-        if (output.log && trace->file_writable()) {
-            report.set_log_file(trace->path());
-            err << "zelmic: trace file " << trace->path() << '\n';
-        } else if (output.log) {
-            err << "zelmic: warning: the trace file " << trace->path()
-                << " could not be created; the run goes on without it\n";
-        }
-        Connection connection(invocation.connection, err);
+        session.open(invocation, {show_trace, subcommand.identity == Identity::first}, report, err);
         try {
-            run_action(connection.handle(), invocation.command, report);
+            subcommand.run(session.handle(), invocation.command, report);
         } catch (const DeviceError &e) {
-            // Neither a later call nor the next run may take a late reply
-            // for its own.
-            if (e.code() == ZELMICSPI_ERR_READ)
-                connection.settle();
+            session.recover_from(e);
             throw;
         }
     } catch (const DeviceError &e) {
@@ -70,8 +51,8 @@ int run_connected(const Invocation &invocation, std::ostream &out, std::ostream 
         report.set_error(std::string("unexpected failure: ") + e.what(), std::nullopt);
         status = exit_failure;
     }
-    if (trace && show_trace)
-        report.set_trace(trace->lines());
+    if (show_trace && session.trace())
+        report.set_trace(session.trace()->lines());
     report.print(out, err, output.json, output.dump);
     return status;
 }

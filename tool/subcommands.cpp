@@ -108,14 +108,4 @@ const Subcommand &subcommand_of(Action action)
     throw std::logic_error("no subcommand runs this action");
 }
 
-void run_action(std::uint32_t handle, const CommandArgs &args, Report &report)
-{
-    const Subcommand &subcommand = subcommand_of(args.action);
-    if (!subcommand.run)
-        throw std::logic_error("this subcommand runs alone");
-    if (subcommand.identity == Identity::first)
-        identify(handle, report);
-    subcommand.run(handle, args, report);
-}
-
 } // namespace zelmic::tool

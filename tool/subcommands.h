@@ -45,7 +45,4 @@ const std::vector<Subcommand> &subcommands();
 // The entry of action.
 const Subcommand &subcommand_of(Action action);
 
-// Runs the subcommand args.action names.
-void run_action(std::uint32_t handle, const CommandArgs &args, Report &report);
-
 } // namespace zelmic::tool

@@ -89,16 +89,28 @@ TEST_F(Zelmic, OpenFailureForWantOfPermission)
                    ": permission denied: is the user in the dialout group?");
 }
 
+// The single run, a polled one and a batch start alike.
 TEST_F(Zelmic, LogInAnUnwritableTempDirectoryWarns)
 {
-    Outcome outcome = run_program(ZELMIC_PROGRAM, {"--log", "identify", "--json"}, tmp().path() + "/missing");
-    expect_success(outcome);
-    EXPECT_NE(outcome.err.find("zelmic: warning: the trace file " + tmp().path() +
-                               "/missing/zelmicLog.txt could not be created"),
-              std::string::npos)
-        << outcome.err;
-    // No path that names nothing.
-    EXPECT_FALSE(json_of(outcome).contains("log_file"));
+    const std::string batch = tmp().path() + "/identify.batch";
+    std::ofstream(batch) << "identify\n";
+    const std::vector<std::vector<std::string>> runs = {
+        {"--log", "identify", "--json"},
+        {"--log", "identify", "--json", "--count", "1", "--interval", "1"},
+        {"--log", "batch", batch, "--json"},
+    };
+    for (const std::vector<std::string> &run : runs) {
+        Outcome outcome = run_program(ZELMIC_PROGRAM, run, tmp().path() + "/missing");
+        expect_success(outcome);
+        EXPECT_NE(outcome.err.find("zelmic: warning: the trace file " + tmp().path() +
+                                   "/missing/zelmicLog.txt could not be created; the run goes on without it\n"),
+                  std::string::npos)
+            << run[1] << ' ' << run.back() << ": " << outcome.err;
+        // No path that names nothing, on stderr or in the results.
+        EXPECT_EQ(outcome.err.find("zelmic: trace file "), std::string::npos) << outcome.err;
+        EXPECT_FALSE(json_of(outcome).contains("log_file")) << outcome.out;
+        EXPECT_EQ(json_of(outcome)["ident"], 0x1234) << outcome.out;
+    }
 }
 
 TEST_F(Zelmic, OutputThatCannotBeWrittenIsAFailure)
