@@ -135,13 +135,25 @@
  * Windows (ZELMICSPI_CALL), exported under their plain names without the
  * decoration (`GetProcAddress(dll, "ZELMICSPI_Close")`, not
  * `ZELMICSPI_Close@4`). The four C++-linkage calls at the end are not
- * __stdcall: they use the default convention, __cdecl. 64-bit Windows has
- * one convention for all.
+ * __stdcall (ZELMICSPI_CDECL below). 64-bit Windows has one convention for
+ * all.
  */
 #if defined(_WIN32) && !defined(_WIN64)
 #define ZELMICSPI_CALL __stdcall
 #else
 #define ZELMICSPI_CALL
+#endif
+
+/**
+ * The convention of the four C++-linkage calls: __cdecl on 32-bit Windows,
+ * said in so many words so that a host compiled with another default (the
+ * Microsoft compiler's /Gz or /Gr) still calls them rightly, and asks for
+ * them by the names the DLL exports. Empty elsewhere.
+ */
+#if defined(_WIN32) && !defined(_WIN64)
+#define ZELMICSPI_CDECL __cdecl
+#else
+#define ZELMICSPI_CDECL
 #endif
 
 /** Export macro. On Windows the DLL's exports come from its .def file. */
@@ -434,12 +446,16 @@ ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_SetLogCallback(void *callback);
 } /* extern "C" */
 
 /*
- * The four calls below have C++ linkage and the default calling convention:
- * their exported symbols encode their parameter types, so only a C++ caller
- * can use them by name. The Windows DLL exports each function under two
- * names, GCC's and the Microsoft compiler's, so that programs of either
- * compiler link against this header (libzelmicspi.dll.a or zelmicspi.lib). A
- * host that resolves calls with GetProcAddress may ask for either name:
+ * The four calls below have C++ linkage and are __cdecl (ZELMICSPI_CDECL)
+ * whatever the host's default convention: their exported symbols encode
+ * their parameter types, so only a C++ caller can use them by name. The
+ * Windows DLL exports each function under two names, GCC's and the
+ * Microsoft compiler's, so that programs of either compiler link against
+ * this header (libzelmicspi.dll.a or zelmicspi.lib). A host that resolves
+ * calls with GetProcAddress may ask for either name, and calls through a
+ * pointer of the same convention
+ * (`int32_t (ZELMICSPI_CDECL *)(uint32_t, uint32_t, uint8_t *, uint32_t, uint32_t *)`
+ * for SimpleRead):
  *
  *                    GCC, x86 and x64              Microsoft, x86 (x64)
  *   LogData          _Z7LogDataPKwPKhj             ?LogData@@YAXPB_WPBEI@Z
@@ -463,7 +479,7 @@ ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_SetLogCallback(void *callback);
  * @param[in] data    length bytes, or NULL
  * @param[in] length  bytes in data
  */
-ZELMICSPI_API void LogData(const zelmicspi_char16 *prefix, const uint8_t *data, uint32_t length);
+ZELMICSPI_API void ZELMICSPI_CDECL LogData(const zelmicspi_char16 *prefix, const uint8_t *data, uint32_t length);
 
 /**
  * Read a command: send a 9-byte read request and exchange straight into
@@ -478,8 +494,8 @@ ZELMICSPI_API void LogData(const zelmicspi_char16 *prefix, const uint8_t *data, 
  *                            back no higher than bufferSize
  * @return the exchange's result (as ZELMICSPI_TransceiveData())
  */
-ZELMICSPI_API int32_t SimpleRead(uint32_t handle, uint32_t command, uint8_t *buffer, uint32_t bufferSize,
-                                 uint32_t *received);
+ZELMICSPI_API int32_t ZELMICSPI_CDECL SimpleRead(uint32_t handle, uint32_t command, uint8_t *buffer,
+                                                 uint32_t bufferSize, uint32_t *received);
 
 /**
  * Write a command: request with the write flag and length bytes of data as
@@ -494,7 +510,8 @@ ZELMICSPI_API int32_t SimpleRead(uint32_t handle, uint32_t command, uint8_t *buf
  *                               the exchange failed before any)
  * @return the status word if it is non-zero, otherwise the exchange's result
  */
-ZELMICSPI_API int32_t SimpleWrite(uint32_t handle, uint32_t command, const uint8_t *data, uint32_t length);
+ZELMICSPI_API int32_t ZELMICSPI_CDECL SimpleWrite(uint32_t handle, uint32_t command, const uint8_t *data,
+                                                  uint32_t length);
 
 /**
  * Read, write or both. The payload is txLength bytes copied from txData
@@ -518,9 +535,9 @@ ZELMICSPI_API int32_t SimpleWrite(uint32_t handle, uint32_t command, const uint8
  *         if it is non-zero, otherwise the exchange's result
  * @retval ZELMICSPI_ERR_LENGTH  rxSize 0 and a reply below 4 bytes
  */
-ZELMICSPI_API int32_t SimpleReadWrite(uint32_t handle, uint32_t command, uint32_t writeFlag,
-                                      const uint8_t *txData, uint32_t txLength, uint8_t *rxBuffer,
-                                      uint32_t rxSize, uint32_t *received);
+ZELMICSPI_API int32_t ZELMICSPI_CDECL SimpleReadWrite(uint32_t handle, uint32_t command, uint32_t writeFlag,
+                                                      const uint8_t *txData, uint32_t txLength, uint8_t *rxBuffer,
+                                                      uint32_t rxSize, uint32_t *received);
 
 #endif /* __cplusplus */
 

@@ -68,19 +68,21 @@ ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_GetBoxList(uint32_t handle, uint8
 
 } // extern "C"
 
-ZELMICSPI_API int32_t SimpleRead(uint32_t handle, uint32_t command, uint8_t *buffer, uint32_t bufferSize,
-                                 uint32_t *received)
+ZELMICSPI_API int32_t ZELMICSPI_CDECL SimpleRead(uint32_t handle, uint32_t command, uint8_t *buffer,
+                                                 uint32_t bufferSize, uint32_t *received)
 {
     return frame::unguarded([&] { return commands::simple_read(handle, command, buffer, bufferSize, received); });
 }
 
-ZELMICSPI_API int32_t SimpleWrite(uint32_t handle, uint32_t command, const uint8_t *data, uint32_t length)
+ZELMICSPI_API int32_t ZELMICSPI_CDECL SimpleWrite(uint32_t handle, uint32_t command, const uint8_t *data,
+                                                  uint32_t length)
 {
     return frame::unguarded([&] { return commands::simple_write(handle, command, data, length); });
 }
 
-ZELMICSPI_API int32_t SimpleReadWrite(uint32_t handle, uint32_t command, uint32_t writeFlag, const uint8_t *txData,
-                                      uint32_t txLength, uint8_t *rxBuffer, uint32_t rxSize, uint32_t *received)
+ZELMICSPI_API int32_t ZELMICSPI_CDECL SimpleReadWrite(uint32_t handle, uint32_t command, uint32_t writeFlag,
+                                                      const uint8_t *txData, uint32_t txLength, uint8_t *rxBuffer,
+                                                      uint32_t rxSize, uint32_t *received)
 {
     return frame::unguarded([&] {
         return commands::simple_read_write(handle, command, writeFlag, txData, txLength, rxBuffer, rxSize,

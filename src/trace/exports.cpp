@@ -3,7 +3,7 @@
 
 using namespace zelmic;
 
-ZELMICSPI_API void LogData(const zelmicspi_char16 *prefix, const uint8_t *data, uint32_t length)
+ZELMICSPI_API void ZELMICSPI_CDECL LogData(const zelmicspi_char16 *prefix, const uint8_t *data, uint32_t length)
 {
     trace::log_data(prefix, data, length);
 }

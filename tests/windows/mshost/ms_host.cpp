@@ -4,7 +4,10 @@
 // what the DLLs and their import libraries must provide. It makes all 19
 // calls through the header, the four C++ ones included, over the real
 // transports to the Linux simulator, and checks results, out-values and the
-// trace file.
+// trace file. It is built twice on x86: with the compiler's default
+// convention, and with /Gz, which makes __stdcall the default, so that every
+// call must be declared with its own convention (the C++ ones __cdecl) to be
+// found in the import libraries and called rightly.
 //
 //   ms_host usb COMn | serial COMn
 //
@@ -31,15 +34,16 @@ __declspec(dllimport) int __stdcall ReadFile(void *file, void *data, unsigned lo
 __declspec(dllimport) int __stdcall CloseHandle(void *handle);
 __declspec(dllimport) __declspec(noreturn) void __stdcall ExitProcess(unsigned int code);
 
-// The compiler emits calls to these for aggregate copies and clears.
-void *memset(void *to, int value, decltype(sizeof 0) length)
+// The compiler emits calls to these for aggregate copies and clears, as
+// __cdecl whatever the default convention.
+void *__cdecl memset(void *to, int value, decltype(sizeof 0) length)
 {
     auto *bytes = static_cast<volatile unsigned char *>(to);
     while (length--)
         *bytes++ = static_cast<unsigned char>(value);
     return to;
 }
-void *memcpy(void *to, const void *from, decltype(sizeof 0) length)
+void *__cdecl memcpy(void *to, const void *from, decltype(sizeof 0) length)
 {
     auto *out = static_cast<volatile unsigned char *>(to);
     const auto *in = static_cast<const unsigned char *>(from);
@@ -417,7 +421,7 @@ int run()
 
 } // namespace
 
-extern "C" void host_main()
+extern "C" void __cdecl host_main()
 {
     ExitProcess(static_cast<unsigned int>(run()));
 }
