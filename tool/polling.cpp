@@ -63,6 +63,7 @@ int run_polled(const Invocation &invocation, std::ostream &out, std::ostream &er
         try {
             subcommand.run(session.handle(), args, reading);
         } catch (const DeviceError &e) {
+            session.recover_from(e);
             reading.set_error(e.what(), e.code());
             ++tally.failed;
             tally.last_failure = failure_exit_status(e);

@@ -159,6 +159,33 @@ TEST_F(Zelmic, LateReplyIsNotInheritedByTheNextRun)
     EXPECT_EQ(document["serial_number"], 1000) << next.out;
 }
 
+// Nor by the next reading of a polled run, or the next line of a batch: each
+// fails by its own time-out, at its own first call.
+TEST_F(Zelmic, LateReplyIsNotTakenByTheNextReadingOrLine)
+{
+    SimProcess sim({"--delay", "300"});
+    const std::string batch = tmp().path() + "/identify.batch";
+    std::ofstream(batch) << "identify\nidentify\n";
+    const std::vector<std::vector<std::string>> runs = {
+        {"--usb", sim.path(), "--timeout", "200", "identify", "--interval", "1", "--count", "2", "--json"},
+        {"--usb", sim.path(), "--timeout", "200", "batch", batch, "--keep-going", "--json"},
+    };
+    for (const std::vector<std::string> &run : runs) {
+        Outcome outcome = zelmic(run);
+        EXPECT_EQ(outcome.status, 3) << outcome.out << outcome.err;
+        const std::vector<std::string> lines = lines_of(outcome.out);
+        ASSERT_EQ(lines.size(), 2u) << outcome.out;
+        for (const std::string &line : lines) {
+            const nlohmann::json result = nlohmann::json::parse(line, nullptr, false);
+            ASSERT_TRUE(result.is_object()) << line;
+            EXPECT_EQ(result["error"]["code"], -2) << line;
+            EXPECT_NE(result["error"]["message"].get<std::string>().find("reading the ident (ZELMICSPI_GetIdent)"),
+                      std::string::npos)
+                << line;
+        }
+    }
+}
+
 TEST_F(Zelmic, TimeOutOnSerial)
 {
     SimProcess sim({"--serial", "--no-reply"});
