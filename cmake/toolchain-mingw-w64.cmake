@@ -25,9 +25,10 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # Test programs, and GoogleTest's discovery of their cases, run under wine,
-# whose loader starts 64-bit programs too when wine64 is installed.
+# whose loader starts 64-bit programs too when wine64 is installed, through
+# wine_start.sh, which starts a program again when wine failed to start it.
 find_program(ZELMICSPI_WINE wine)
 if(ZELMICSPI_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/windows/wine_start.sh
         env WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=" ${ZELMICSPI_WINE})
 endif()
