@@ -74,7 +74,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 # One wine server for the whole run, with its own log: it takes each COM
 # port's terminal as its controlling terminal, and when the simulator closes
-# one, the hang-up makes it dump its state to its error output.
+# one, the hang-up makes it dump its state to its error output. The log is
+# this run's alone: the dumps of many runs come to hundreds of megabytes.
+: >"$build/wineserver.log"
 wineserver --persistent >>"$build/wineserver.log" 2>&1
 trap 'status=$?; wineserver --kill 2>/dev/null || true; exit $status' EXIT
 # Wine's services start with the first program and live as long as the
