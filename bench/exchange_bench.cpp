@@ -4,7 +4,8 @@
 //   reply sizes    SimpleRead of 8 B to 64 KiB through the library and the
 //                  real USB transport, against a raw ping-pong of the same
 //                  frames with plain write/read (the request in one write,
-//                  and in two as the frame link sends it)
+//                  in two as the frame link sends it, and in two with a poll
+//                  before each read, as a read that keeps a time-out waits)
 //   threads        1, 2, 4 and 8 threads calling on one handle: throughput
 //                  against one thread, how long a call waits (p50, p99,
 //                  max), the most exchanges others made during one call, and
@@ -20,6 +21,7 @@
 //   zelmicspi_bench --instructions     user instructions per exchange of the
 //                                      client thread, counted by callgrind
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,9 +135,14 @@ public:
 
     bool ok() const { return fd_ >= 0; }
 
+    // How the loop writes and reads: the request in one write or in two (as
+    // the frame link sends header and data), and each read blocking or after
+    // a poll, as a read that keeps a time-out must wait.
+    enum class Loop { one_write, two_writes, two_writes_polled };
+
     // The request frame of a read of size's code, then the reply frame read
     // until whole into buffer (the frame header and size bytes).
-    bool exchange(std::uint32_t size, std::uint8_t *buffer, bool split_writes) const
+    bool exchange(std::uint32_t size, std::uint8_t *buffer, Loop loop) const
     {
         constexpr std::size_t header = wire::frame_header_size;
         constexpr std::size_t data = wire::command_header_size;
@@ -146,7 +153,7 @@ public:
         wire::store_le16(command + wire::command_ident_offset, instrument_.ident);
         wire::store_le32(command + wire::command_serial_number_offset, instrument_.serial_number);
         wire::store_le16(command + wire::command_word_offset, code_for(size));
-        if (split_writes) {
+        if (loop != Loop::one_write) {
             if (::write(fd_, request, header) != static_cast<ssize_t>(header) ||
                 ::write(fd_, command, data) != static_cast<ssize_t>(data))
                 return false;
@@ -156,6 +163,9 @@ public:
         const std::size_t whole = header + static_cast<std::size_t>(size);
         std::size_t got = 0;
         while (got < whole) {
+            pollfd ready{fd_, POLLIN, 0};
+            if (loop == Loop::two_writes_polled && ::poll(&ready, 1, poll_timeout_ms) != 1)
+                return false;
             const ssize_t n = ::read(fd_, buffer + got, whole - got);
             if (n <= 0)
                 return false;
@@ -165,6 +175,8 @@ public:
     }
 
 private:
+    static constexpr int poll_timeout_ms = 1000;
+
     zelmic::sim::Simulator sim_;
     zelmic::sim::Instrument instrument_ = zelmic::sim::Options{}.instrument;
     int fd_ = -1;
@@ -199,43 +211,39 @@ const char *verdict(bool met) { return met ? "meets" : "MISSES"; }
 
 void reply_sizes_row(const Settings &settings, const LibrarySide &lib, const RawSide &raw)
 {
+    using Loop = RawSide::Loop;
+    // The library first, then the raw loops it is set against.
+    constexpr int contenders = 4;
+    const Loop loops[contenders - 1] = {Loop::one_write, Loop::two_writes, Loop::two_writes_polled};
     std::printf("\nReply size: library against a raw ping-pong of the same frames (exchanges/s, medians of %d rounds)\n",
                 settings.rounds);
-    std::printf("  %8s %10s %10s %10s %12s %12s   aim: lib/raw >= 0.95\n", "reply", "library", "raw 1 wr", "raw 2 wr",
-                "lib/raw 1wr", "lib/raw 2wr");
+    std::printf("  %8s %10s %10s %10s %10s %11s %11s %11s   aim: lib/raw 1wr >= 0.95\n", "reply", "library",
+                "raw 1 wr", "raw 2 wr", "raw 2+poll", "lib/raw 1wr", "lib/raw 2wr", "lib/2+poll");
     for (std::uint32_t size : reply_sizes) {
         Bytes buffer(wire::frame_header_size + size);
-        std::vector<double> lib_rates, raw1_rates, raw2_rates, ratio1, ratio2;
+        std::vector<double> rates[contenders], ratios[contenders - 1];
         for (int round = 0; round < settings.rounds; ++round) {
-            double l = 0, r1 = 0, r2 = 0;
+            double r[contenders] = {};
             // A different order each round, so that no contender always
             // follows the same one.
-            for (int k = 0; k < 3; ++k) {
-                switch ((round + k) % 3) {
-                case 0:
-                    l = rate(settings, [&] { return lib.exchange(size, buffer.data()); });
-                    break;
-                case 1:
-                    r1 = rate(settings, [&] { return raw.exchange(size, buffer.data(), false); });
-                    break;
-                default:
-                    r2 = rate(settings, [&] { return raw.exchange(size, buffer.data(), true); });
-                    break;
+            for (int k = 0; k < contenders; ++k) {
+                const int c = (round + k) % contenders;
+                r[c] = c == 0 ? rate(settings, [&] { return lib.exchange(size, buffer.data()); })
+                              : rate(settings, [&] { return raw.exchange(size, buffer.data(), loops[c - 1]); });
+                if (r[c] == 0) {
+                    std::printf("  %8u exchange failed\n", size);
+                    return;
                 }
             }
-            if (l == 0 || r1 == 0 || r2 == 0) {
-                std::printf("  %8u exchange failed\n", size);
-                return;
-            }
-            lib_rates.push_back(l);
-            raw1_rates.push_back(r1);
-            raw2_rates.push_back(r2);
-            ratio1.push_back(l / r1);
-            ratio2.push_back(l / r2);
+            for (int c = 0; c < contenders; ++c)
+                rates[c].push_back(r[c]);
+            for (int c = 1; c < contenders; ++c)
+                ratios[c - 1].push_back(r[0] / r[c]);
         }
-        std::printf("  %8u %10.0f %10.0f %10.0f %12.3f %12.3f   %s\n", size, bench::median(lib_rates),
-                    bench::median(raw1_rates), bench::median(raw2_rates), bench::median(ratio1),
-                    bench::median(ratio2), verdict(bench::median(ratio1) >= 0.95));
+        std::printf("  %8u %10.0f %10.0f %10.0f %10.0f %11.3f %11.3f %11.3f   %s\n", size, bench::median(rates[0]),
+                    bench::median(rates[1]), bench::median(rates[2]), bench::median(rates[3]),
+                    bench::median(ratios[0]), bench::median(ratios[1]), bench::median(ratios[2]),
+                    verdict(bench::median(ratios[0]) >= 0.95));
     }
 }
 
@@ -395,7 +403,7 @@ void trace_row(const Settings &settings, const LibrarySide &lib, const RawSide &
             ZELMICSPI_StartLogging();
         for (int round = 0; round < settings.rounds; ++round) {
             const double l = rate(settings, [&] { return lib.exchange(size, buffer); });
-            const double r = rate(settings, [&] { return raw.exchange(size, buffer, true); });
+            const double r = rate(settings, [&] { return raw.exchange(size, buffer, RawSide::Loop::two_writes); });
             if (l == 0 || r == 0) {
                 std::printf("\nTrace file: an exchange failed\n");
                 return;
@@ -435,7 +443,7 @@ __attribute__((noinline)) bool zelmicspi_bench_measured_exchanges(const LibraryS
                                                                   std::uint8_t *buffer)
 {
     for (std::uint32_t i = 0; i < count; ++i) {
-        if (lib != nullptr ? !lib->exchange(size, buffer) : !raw->exchange(size, buffer, true))
+        if (lib != nullptr ? !lib->exchange(size, buffer) : !raw->exchange(size, buffer, RawSide::Loop::two_writes))
             return false;
     }
     return true;
@@ -458,7 +466,7 @@ int instructions_child(const std::string &kind, std::uint32_t size, std::uint32_
     // A few first, so that nothing done once (first touches, lazy binding)
     // is counted.
     for (int i = 0; i < 5; ++i) {
-        if (lib ? !lib->exchange(size, buffer.data()) : !raw->exchange(size, buffer.data(), true))
+        if (lib ? !lib->exchange(size, buffer.data()) : !raw->exchange(size, buffer.data(), RawSide::Loop::two_writes))
             return 1;
     }
     return zelmicspi_bench_measured_exchanges(lib.get(), raw.get(), size, count, buffer.data()) ? 0 : 1;
