@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Build and run every Linux test four times, each build with warnings as
-# errors: the plain debug build, an optimised build (the optimiser finds
+# Build and run every test: the Linux suites, then the Windows builds' under
+# wine (scripts/test-windows.sh, 32- and 64-bit).
+#
+#   scripts/test.sh [--linux]      --linux: the Linux suites only
+#
+# The Linux suites run four times, each build with warnings as errors: the plain debug build, an optimised build (the optimiser finds
 # warnings of its own), under AddressSanitizer with UndefinedBehaviorSanitizer,
 # and under ThreadSanitizer. The Python package's tests run against the plain
 # build: a sanitizer's runtime must be the first library a process loads,
@@ -9,6 +13,12 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
+windows=yes
+case "${1:-}" in
+--linux) windows=no ;;
+"") ;;
+*) echo "usage: scripts/test.sh [--linux]" >&2; exit 2 ;;
+esac
 "$top/scripts/install-deps.sh"
 
 run_suite() {
@@ -32,3 +42,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 TSAN_OPTIONS=halt_on_error=1 \
     run_suite build-tsan -DCMAKE_BUILD_TYPE=Debug -DZELMICSPI_SANITIZE=thread
 echo "all Linux tests passed"
+if [ "$windows" = yes ]; then
+    "$top/scripts/test-windows.sh"
+    echo "all tests passed"
+fi
