@@ -140,8 +140,9 @@ private:
     std::array<Slot, Slots> slots_;
 };
 
-// Open device as a port, list it in table's lowest free slot and give the
-// caller handle_bits | slot. Shared by both transports' Open calls.
+// Open device as a port, discard what is waiting on it, list it in table's
+// lowest free slot and give the caller handle_bits | slot. Shared by both
+// transports' Open calls.
 template <typename Device, std::size_t Slots>
 std::int32_t open_device(HandleTable<Device, Slots> &table, const char *device, std::uint32_t baud,
                          std::uint32_t handle_bits, std::uint32_t *handle)
@@ -151,6 +152,10 @@ std::int32_t open_device(HandleTable<Device, Slots> &table, const char *device, 
     std::unique_ptr<Port> port;
     if (const std::int32_t result = Port::open(device, baud, port); result != QUENVO_OK)
         return result;
+    // What is waiting is an earlier user's: a late reply left on the line
+    // would be taken for the answer to our first request.
+    if (port->purge(true, false) != QUENVO_OK)
+        return QUENVO_ERR_OPEN;
     std::size_t slot = 0;
     if (!table.insert(std::make_unique<Device>(std::move(port)), slot))
         return QUENVO_ERR_NO_HANDLE;

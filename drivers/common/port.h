@@ -28,8 +28,7 @@ public:
     virtual ~Port() = default;
 
     // Open device raw, 8N1 at baud (0: QUENVO_DEFAULT_BAUD), exclusively:
-    // a second opener would take bytes out of our exchanges; input waiting
-    // on the line is discarded. The rate is
+    // a second opener would take bytes out of our exchanges. The rate is
     // checked before the device is touched. QUENVO_OK, QUENVO_ERR_ARGUMENT
     // (unsupported rate) or QUENVO_ERR_OPEN (missing, busy, not a serial
     // device, or the rate or line settings not taken).

@@ -247,11 +247,6 @@ std::int32_t Port::open(const char *device, std::uint32_t baud, std::unique_ptr<
         applied.Parity != NOPARITY || applied.StopBits != ONESTOPBIT)
         return QUENVO_ERR_OPEN;
 
-    // What is waiting is an earlier user's: a late reply left on the line
-    // would be taken for the answer to our first request.
-    if (opened->purge(true, false) != QUENVO_OK)
-        return QUENVO_ERR_OPEN;
-
     port = std::move(opened);
     return QUENVO_OK;
 }
