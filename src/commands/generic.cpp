@@ -10,7 +10,7 @@
 namespace zelmic::commands {
 
 namespace {
-constexpr std::uint32_t status_word_size = 4;
+constexpr auto status_word_size = static_cast<std::uint32_t>(wire::status_word_size);
 constexpr std::uint32_t write_reply_capacity = 32;
 constexpr std::uint32_t call_method_reply_capacity = 1024;
 constexpr std::uint32_t call_method_reply_size = 8;
