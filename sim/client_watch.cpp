@@ -12,14 +12,14 @@ int watch_client(const std::string &path)
     const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd < 0)
         return -1;
-    if (::inotify_add_watch(fd, path.c_str(), IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+    if (::inotify_add_watch(fd, path.c_str(), IN_OPEN) < 0) {
         ::close(fd);
         return -1;
     }
     return fd;
 }
 
-bool client_came_or_went(int watch_fd)
+bool client_opened(int watch_fd)
 {
     bool any = false;
     alignas(inotify_event) char events[4096];

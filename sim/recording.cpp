@@ -3,6 +3,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "hex.h"
 #include "protocol.h"
 #include "serial_frame.h"
 #include "trace_reader/reader.h"
@@ -17,17 +18,8 @@ namespace tr = trace_reader;
 
 const char *framing_name(Framing framing) { return framing == Framing::usb ? "usb" : "serial"; }
 
-std::string hex(const Bytes &bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (std::uint8_t byte : bytes) {
-        text.push_back(' ');
-        text.push_back(digits[byte >> 4]);
-        text.push_back(digits[byte & 0x0F]);
-    }
-    return text;
-}
+// The bytes, each after a space ("" for none), as a recording's line lists them.
+std::string spaced_hex(const Bytes &bytes) { return bytes.empty() ? std::string() : " " + tool::format_hex(bytes); }
 
 [[noreturn]] void bad(std::uint64_t line, const std::string &what)
 {
@@ -196,7 +188,7 @@ std::string recording_line(const RecordedExchange &exchange)
 {
     return "exchange at " + std::to_string(exchange.at_ms) + " after " +
            (exchange.after_ms ? std::to_string(*exchange.after_ms) : std::string("-")) + " request" +
-           hex(exchange.request) + " reply" + hex(exchange.reply) + "\n";
+           spaced_hex(exchange.request) + " reply" + spaced_hex(exchange.reply) + "\n";
 }
 
 Recording load_replay(std::istream &in, Framing trace_framing)

@@ -1,27 +1,11 @@
 #include "replay.h"
 
+#include "hex.h"
 #include "protocol.h"
 #include "serial_frame.h"
 #include "wire_format.h"
 
 namespace zelmic::sim {
-
-namespace {
-
-std::string hex(const std::vector<std::uint8_t> &bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (std::uint8_t byte : bytes) {
-        if (!text.empty())
-            text.push_back(' ');
-        text.push_back(digits[byte >> 4]);
-        text.push_back(digits[byte & 0x0F]);
-    }
-    return text;
-}
-
-} // namespace
 
 Replay::Replay(Recording recording, UnmatchedAnswer unmatched, bool keep_delays,
                std::function<void(const std::string &)> report)
@@ -44,7 +28,7 @@ Response Replay::answer(const std::vector<std::uint8_t> &request)
                                  : quenvo::serial_frame::encode(status.data(), static_cast<std::uint32_t>(status.size()));
         }
         if (report_)
-            report_("no recorded reply for request " + hex(request) + ": " +
+            report_("no recorded reply for request " + tool::format_hex(request) + ": " +
                     (unmatched_.silence ? std::string("no answer") : "status " + std::to_string(unmatched_.status)));
         return response;
     }

@@ -28,7 +28,6 @@ public:
            std::function<void(const std::string &)> report);
 
     Response answer(const std::vector<std::uint8_t> &request);
-    Framing framing() const { return recording_.framing; }
 
 private:
     struct Replies {

@@ -154,7 +154,7 @@ void Simulator::serve()
             break;
         // Looked at before the data: a client's open is reported before
         // anything it writes can be read.
-        if (watch_fd_ >= 0 && (fds[2].revents & POLLIN) != 0 && client_came_or_went(watch_fd_))
+        if (watch_fd_ >= 0 && (fds[2].revents & POLLIN) != 0 && client_opened(watch_fd_))
             reader.reset();
         if ((fds[0].revents & POLLIN) == 0) {
             // POLLHUP or POLLERR without data would come back on every poll.

@@ -56,8 +56,9 @@ void Report::print(std::ostream &out, std::ostream &err, bool json, bool dump) c
             width = std::max(width, line.label.size());
         for (const Line &line : lines_)
             out << line.label << std::string(width - line.label.size() + 2, ' ') << line.text << '\n';
-        for (const Dump &shown : dump ? dumps_ : std::vector<Dump>()) {
-            out << shown.label << ":\n" << format_dump(shown.bytes.data(), shown.bytes.size());
+        if (dump) {
+            for (const Dump &shown : dumps_)
+                out << shown.label << ":\n" << format_dump(shown.bytes.data(), shown.bytes.size());
         }
         if (trace_) {
             out << "trace:\n";

@@ -105,7 +105,7 @@ bool Assembler::continue_usb(const TraceLine &line)
         }
         if (is_failure(line, Failure::write_data)) {
             note(exchange.last_line);
-            close(true, -1);
+            close(true, failure_info(line.failure).result);
             return true;
         }
         return false;
@@ -117,7 +117,7 @@ bool Assembler::continue_usb(const TraceLine &line)
         if (ends_here(line, {Failure::lead_error, Failure::lead_timeout, Failure::length_error,
                              Failure::length_short})) {
             note(exchange.last_line);
-            close(true, -2);
+            close(true, failure_info(line.failure).result);
             return true;
         }
         if (line.kind == LineKind::usb_header) {
@@ -137,7 +137,7 @@ bool Assembler::continue_usb(const TraceLine &line)
         }
         if (ends_here(line, {Failure::data_error, Failure::data_short})) {
             note(exchange.last_line);
-            close(true, -2);
+            close(true, failure_info(line.failure).result);
             return true;
         }
         if (line.kind == LineKind::usb_reply) {
@@ -163,7 +163,7 @@ bool Assembler::continue_usb(const TraceLine &line)
         }
         if (ends_here(line, {Failure::surplus_error, Failure::surplus_short})) {
             note(exchange.last_line);
-            close(true, -2);
+            close(true, failure_info(line.failure).result);
             return true;
         }
         [[fallthrough]];
@@ -261,7 +261,7 @@ void Assembler::begin(const TraceLine &line, const RawLine &raw)
             open(Link::usb, raw.number);
             open_.exchange.failures.push_back({line.failure, raw.number, line.bytes});
             stage_ = Stage::usb_request;
-            close(true, -1);
+            close(true, failure_info(line.failure).result);
             return;
         }
         break;

@@ -35,8 +35,6 @@ public:
     void finish();
     // True while bytes of an unfinished line are held.
     bool holding() const { return !partial_.empty() || continued_; }
-    // The next line's number.
-    std::uint64_t next_number() const { return number_; }
 
 private:
     void hold(const char *data, std::size_t length);

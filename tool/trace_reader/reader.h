@@ -21,7 +21,6 @@ public:
     void feed(const char *data, std::size_t length);
     void finish(); // the input has ended
     void idle();   // no input for a while
-    bool holding_partial_line() const { return splitter_.holding(); }
 
 private:
     Assembler assembler_;

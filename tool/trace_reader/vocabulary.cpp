@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "zelmicspi.h"
+
 namespace zelmic::trace_reader {
 
 namespace {
@@ -12,28 +14,28 @@ namespace {
 // but the order keeps the search short.
 constexpr FailureInfo failures[] = {
     {Failure::write_header, "+++ write frame header failed",
-     "the frame header could not be written; the transport was purged", true, -1},
-    {Failure::write_data, "+++ write frame data failed", "the request could not be written", true, -1},
+     "the frame header could not be written; the transport was purged", true, ZELMICSPI_ERR_WRITE},
+    {Failure::write_data, "+++ write frame data failed", "the request could not be written", true, ZELMICSPI_ERR_WRITE},
     {Failure::byte_skipped, "+++ read frame header failed (first byte not equal 0x22, got from device:)",
      "a byte before the reply's lead byte 0x22 was skipped", false, 0},
     {Failure::lead_error, "+++ error reading header identifier 0x22",
-     "the transport failed while waiting for the reply's lead byte", true, -2},
+     "the transport failed while waiting for the reply's lead byte", true, ZELMICSPI_ERR_READ},
     {Failure::lead_timeout, "+++ read frame header identifier 0x22 failed (timeout)",
-     "no reply: the time-out ran out before the lead byte 0x22", true, -2},
+     "no reply: the time-out ran out before the lead byte 0x22", true, ZELMICSPI_ERR_READ},
     {Failure::length_error, "+++ error reading header data length",
-     "the transport failed reading the reply's length", true, -2},
+     "the transport failed reading the reply's length", true, ZELMICSPI_ERR_READ},
     {Failure::length_short, "+++ read frame header data length failed (less than 4 bytes)",
-     "the reply's length came short (the bytes that arrived follow)", true, -2},
+     "the reply's length came short (the bytes that arrived follow)", true, ZELMICSPI_ERR_READ},
     {Failure::buffer_small, "+++ read frame data information: buffer size too small",
      "the reply is longer than the caller's buffer: it is cut, the rest read and discarded", false, 0},
-    {Failure::data_error, "+++ read frame data failed", "the transport failed reading the reply's data", true, -2},
+    {Failure::data_error, "+++ read frame data failed", "the transport failed reading the reply's data", true, ZELMICSPI_ERR_READ},
     {Failure::data_short, "+++ read frame data failed (invalid length)",
-     "the reply's data came short (the bytes that arrived follow)", true, -2},
+     "the reply's data came short (the bytes that arrived follow)", true, ZELMICSPI_ERR_READ},
     {Failure::data_zero, "+++ Data length zero", "no reply data to read (an empty reply, or no room for any)",
      false, 0},
-    {Failure::surplus_error, "+++ read dummy data failed", "the transport failed reading the surplus", true, -2},
+    {Failure::surplus_error, "+++ read dummy data failed", "the transport failed reading the surplus", true, ZELMICSPI_ERR_READ},
     {Failure::surplus_short, "+++ read dummy data failed (invalid length)",
-     "the surplus came short (the bytes that arrived follow)", true, -2},
+     "the surplus came short (the bytes that arrived follow)", true, ZELMICSPI_ERR_READ},
     {Failure::surplus_read, "+++ Reading additional data (not returned in buffer)",
      "the surplus was read and discarded (its bytes follow)", false, 0},
 };
