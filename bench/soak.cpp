@@ -64,7 +64,7 @@ long resident_kib()
 bool documented(std::int32_t result)
 {
     return (result <= 0 && result >= ZELMICSPI_ERR_EXCEPTION) ||
-           (result <= QUENVO_ERR_HANDLE && result >= QUENVO_ERR_ARGUMENT) || (result >= 0x101 && result <= 0x104);
+           (result <= QUENVO_ERR_HANDLE && result >= QUENVO_ERR_ARGUMENT) || (result >= sim::status_bad_request && result <= sim::status_read_only);
 }
 
 struct Tally {
@@ -92,6 +92,7 @@ public:
             exchange();
         const std::size_t descriptors_before = open_descriptors();
         const long memory_before = resident_kib();
+        const std::uint64_t warm_up_calls = tally_.calls;
         const auto start = Clock::now();
         while (tally_.calls < exchanges) {
             const unsigned roll = pick(1000);
@@ -110,8 +111,9 @@ public:
         const long memory_after = resident_kib();
         disconnect();
 
-        std::printf("soak: %llu exchanges in %.1f s (%.0f/s), seed %u\n",
-                    static_cast<unsigned long long>(tally_.calls), seconds, static_cast<double>(tally_.calls) / seconds, seed_);
+        // The rate over the calls timed, the warm-up's left out.
+        std::printf("soak: %llu exchanges in %.1f s (%.0f/s), seed %u\n", ull(tally_.calls), seconds,
+                    static_cast<double>(tally_.calls - warm_up_calls) / seconds, seed_);
         std::printf("  succeeded %llu, failed %llu (%llu injected faults, %llu reconnects over USB, serial and block mode)\n",
                     ull(tally_.ok), ull(tally_.failed), ull(tally_.faults), ull(tally_.reconnects));
         std::printf("  late replies taken as the next exchange's (documented): %llu\n", ull(tally_.late_replies));

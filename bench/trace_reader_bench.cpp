@@ -1,10 +1,8 @@
-// How fast the trace reader goes through a trace, and at what cost in
-// memory: a trace of USB and block-mode exchanges, failures and an
-// application's lines, repeated to 16 MiB, read from memory into the
-// summary (the reader alone) and into text rows and JSON objects (what
-// zelmic trace prints). Figures are printed in MiB per second, the best of
-// three runs; the resident size stays that of the program, whatever the
-// trace's length.
+// How fast the trace reader goes through a trace: a trace of USB and
+// block-mode exchanges, failures and an application's lines, repeated to
+// 16 MiB, read from memory into the summary (the reader alone) and into text
+// rows and JSON objects (what zelmic trace prints). Figures are printed in
+// MiB per second, the best of three runs.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

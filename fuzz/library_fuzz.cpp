@@ -327,7 +327,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         std::abort();
     setenv("TMPDIR", directory, 1);
     std::atexit([] {
-        unlink((std::string(directory) + "/zelmicLog.txt").c_str());
+        unlink((std::string(directory) + "/" ZELMICSPI_TRACE_FILE_NAME).c_str());
         rmdir(directory);
     });
     return 0;

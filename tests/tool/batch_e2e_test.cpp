@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "e2e.h"
+#include "zelmicspi.h"
 
 namespace tooltest {
 namespace {
@@ -16,14 +17,6 @@ protected:
         return path;
     }
 };
-
-std::vector<nlohmann::json> objects_of(const std::vector<std::string> &lines)
-{
-    std::vector<nlohmann::json> objects;
-    for (const std::string &line : lines)
-        objects.push_back(nlohmann::json::parse(line, nullptr, false));
-    return objects;
-}
 
 TEST_F(Batch, RunsEachLineOverOneConnectionIdentifiedOnce)
 {
@@ -43,7 +36,7 @@ TEST_F(Batch, RunsEachLineOverOneConnectionIdentifiedOnce)
     EXPECT_EQ(results[2]["box_count"], 3);
 
     // The ident request, one byte, goes out once.
-    std::ifstream trace(tmp().path() + "/zelmicLog.txt");
+    std::ifstream trace(tmp().path() + "/" ZELMICSPI_TRACE_FILE_NAME);
     int ident_requests = 0;
     for (std::string line; std::getline(trace, line);)
         ident_requests += line.rfind(">>> 42 ", 0) == 0 ? 1 : 0;

@@ -40,6 +40,15 @@ protected:
         return lines;
     }
 
+    // Each line parsed as JSON (a line that isn't comes back discarded).
+    static std::vector<nlohmann::json> objects_of(const std::vector<std::string> &lines)
+    {
+        std::vector<nlohmann::json> objects;
+        for (const std::string &line : lines)
+            objects.push_back(nlohmann::json::parse(line, nullptr, false));
+        return objects;
+    }
+
     static bool has_line(const std::string &text, const std::string &line)
     {
         for (const std::string &candidate : lines_of(text)) {

@@ -8,15 +8,6 @@
 namespace tooltest {
 namespace {
 
-// Each line a JSON object.
-std::vector<nlohmann::json> objects_of(const std::vector<std::string> &lines)
-{
-    std::vector<nlohmann::json> objects;
-    for (const std::string &line : lines)
-        objects.push_back(nlohmann::json::parse(line, nullptr, false));
-    return objects;
-}
-
 TEST_F(Zelmic, PollingTakesCountReadingsWithTheirTimes)
 {
     Outcome outcome = zelmic({"no2", "get", "--interval", "20", "--count", "3", "--json", "--trace"});

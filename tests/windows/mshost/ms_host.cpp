@@ -180,7 +180,7 @@ bool read_trace()
         path[n] = trace_directory[n];
         ++n;
     }
-    for (const wchar_t *name = L"\\zelmicLog.txt"; *name; ++name)
+    for (const wchar_t *name = L"\\" ZELMICSPI_TRACE_FILE_NAME; *name; ++name)
         path[n++] = *name;
     path[n] = L'\0';
     void *file = CreateFileW(path, generic_read, share_read_write, nullptr, open_existing, 0, nullptr);
