@@ -17,7 +17,6 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-20}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(library transports serial_frame sim_protocol tool_text)
 "$top/scripts/install-deps.sh"
 
 llvm=/usr/lib/llvm-14/bin
@@ -28,6 +27,13 @@ CC=$llvm/clang CXX=$llvm/clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=
     -DZELMICSPI_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)"
 [ "$seconds" -gt 0 ] || exit 0
+# By default every target the build made.
+if [ ${#targets[@]} -eq 0 ]; then
+    for program in "$build"/fuzz/*_fuzz; do
+        name=$(basename "$program")
+        targets+=("${name%_fuzz}")
+    done
+fi
 
 mkdir -p "$build/crashes"
 for target in "${targets[@]}"; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Install the Debian packages the build and the tests need, if any is missing.
-# Installing needs root; otherwise the missing packages are named and the
-# script fails.
+# Install the Debian packages the build and the tests need, if any is missing;
+# with --windows, those of the Windows cross builds and wine too (a Windows
+# run also builds the Linux simulator, with its manual pages). Installing
+# needs root; otherwise the missing packages are named and the script fails.
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev valgrind libcli11-dev nlohmann-json3-dev
@@ -11,7 +12,7 @@ if [ "${1:-}" = "--windows" ]; then
     # The 32-bit and the 64-bit toolchains and wine; LLVM's clang-cl, lld-link
     # and llvm-dlltool for the Microsoft-format import libraries and the
     # hosts built as the Microsoft toolchain builds them.
-    packages=(g++-mingw-w64-i686 g++-mingw-w64-i686-posix wine wine32:i386 googletest binutils-mingw-w64-i686
+    packages+=(g++-mingw-w64-i686 g++-mingw-w64-i686-posix wine wine32:i386 googletest binutils-mingw-w64-i686
         g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
         unzip clang-14 clang-tools-14 lld-14 llvm-14)
 fi

@@ -22,34 +22,12 @@ if [ "${1:-}" = "--x64" ]; then
     shift
     build=$(realpath -m "${1:-$top/build-win64}")
     toolchain=$top/cmake/toolchain-x86_64-w64-mingw32.cmake
-    packages=(g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)
 else
     build=$(realpath -m "${1:-$top/build-win}")
     toolchain=$top/cmake/toolchain-i686-w64-mingw32.cmake
-    packages=(g++-mingw-w64-i686 g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386)
 fi
 
-# The Linux packages are for the simulator, a Linux program; LLVM's for the
-# Microsoft-format import libraries and hosts.
-packages+=(cmake make googletest g++ libcli11-dev nlohmann-json3-dev clang-14 clang-tools-14 lld-14 llvm-14)
-missing=()
-for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$package")
-    fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "run.sh: missing packages: ${missing[*]} (as root: apt-get install ${missing[*]})" >&2
-        exit 1
-    fi
-    export DEBIAN_FRONTEND=noninteractive
-    if ! dpkg --print-foreign-architectures | grep -qx i386; then
-        dpkg --add-architecture i386
-    fi
-    apt-get update -q
-    apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+"$top/scripts/install-deps.sh" --windows
 
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="

@@ -232,9 +232,11 @@ def _load_from_system() -> Tuple[Optional[Library], str]:
 
 
 def _bitness_hint() -> str:
-    if WINDOWS and ctypes.sizeof(ctypes.c_void_p) == 8:
-        return " (the zelmicspi DLLs are 32-bit: they load only into a 32-bit Python)"
-    return ""
+    # A DLL of the other width fails to load with a message that doesn't say so.
+    if not WINDOWS:
+        return ""
+    bits = 8 * ctypes.sizeof(ctypes.c_void_p)
+    return f" (this Python is {bits}-bit: it loads only the DLLs of the -win{bits} zip)"
 
 
 def load() -> Library:

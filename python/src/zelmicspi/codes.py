@@ -46,11 +46,3 @@ def command_code(code: CommandCode) -> int:
     if not 0 <= code <= 0xFFFF:
         raise ValueError(f"command code {code} is out of range (0 to 0xFFFF)")
     return code
-
-
-def command_name(code: int) -> str:
-    """The name of a command code, or "" if it has none."""
-    for name, number in COMMAND_CODES.items():
-        if number == code:
-            return name
-    return ""

@@ -38,11 +38,6 @@ REPLY_CODES = frozenset({-3, -4})
 TRANSPORT_CODES = frozenset(range(-106, -99))
 
 
-def result_name(code: int) -> str:
-    """What a result code means, in the tool's words."""
-    return RESULT_NAMES.get(code, STATUS_WORD_NAME)
-
-
 def describe_result(code: int) -> str:
     """A code with its meaning, as the tool prints it: ``-2 (reply did not arrive)``.
 
