@@ -8,6 +8,11 @@
 // relies on: no count above the caller's capacity, outputs left alone when a
 // call fails, GetLogLine's text terminated within its size and nothing
 // written past it, and a bounded number of transport calls.
+//
+// An instrument may announce any reply length, and the library takes a long
+// reply's surplus in one area of that size. The harness refuses every area
+// above max_obtainable, as a 32-bit host can't obtain gigabytes: such a
+// call must end as out of memory, and never reach libFuzzer's memory limit.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -18,6 +23,7 @@
 #include <vector>
 
 #include "check.h"
+#include "frame/buffer.h"
 #include "frame/state.h"
 #include "quenvoSerial.h"
 #include "scripted_transport.h"
@@ -30,10 +36,20 @@ using Bytes = scripted::Bytes;
 
 constexpr std::uint32_t sentinel32 = 0xA5A5A5A5;
 constexpr std::size_t max_calls = 16;
-// A device announces at most this much in a well-formed frame: the library
-// takes a long reply's surplus into one allocation of its size, and one of
-// gigabytes would end the run at libFuzzer's memory limit.
+// A well-formed frame announces at most this much, which keeps most
+// exchanges short enough to finish; stray bytes may announce anything.
 constexpr std::uint32_t max_announced = 1u << 16;
+constexpr std::size_t max_obtainable = std::size_t{16} << 20;
+// Whether the current call asked for more than can be obtained.
+bool refused = false;
+
+bool refuse_above_obtainable(std::size_t size)
+{
+    if (size <= max_obtainable)
+        return false;
+    refused = true;
+    return true;
+}
 
 bool logging = false;
 // This input's read errors and inflated counts: each can make one read
@@ -95,11 +111,6 @@ void script_usb(FuzzedDataProvider &in)
         }
         case 3:
             bytes = reply_data(in);
-            // Raw bytes may look like a frame header: clear its length's top
-            // byte, which keeps it below 16 MiB.
-            for (std::size_t k = 0; k + zelmic::wire::frame_header_size <= bytes.size(); ++k)
-                if (bytes[k] == zelmic::wire::frame_lead_byte)
-                    bytes[k + zelmic::wire::frame_header_size - 1] = 0;
             break;
         default:
             scripted::queue_usb_read_error(in.ConsumeIntegralInRange<std::int32_t>(-110, -100));
@@ -174,6 +185,7 @@ void call(FuzzedDataProvider &in)
     const std::size_t reads_before = scripted::usb_reads();
     const std::size_t serial_before = scripted::serial_calls().size();
     const std::size_t pending_before = scripted::usb_pending_bytes();
+    refused = false;
 
     const std::uint32_t command = in.ConsumeBool() ? in.ConsumeIntegral<std::uint16_t>()
                                                    : in.PickValueInArray({ZELMICSPI_CMD_SERIAL, ZELMICSPI_CMD_NO2_ADDITION,
@@ -192,6 +204,8 @@ void call(FuzzedDataProvider &in)
                                                              static_cast<std::uint32_t>(payload.size()), reply.bytes,
                                                              capacity, &received);
         FUZZ_CHECK(received == sentinel32 || received <= capacity);
+        if (refused)
+            FUZZ_CHECK(result == ZELMICSPI_ERR_LENGTH);
         // Set once the reply is in: a refused handle or a failed write leaves
         // it alone (a read error may come after, while a surplus is drained).
         if (!device.serial && (result == ZELMICSPI_ERR_HANDLE || result == ZELMICSPI_ERR_WRITE))
@@ -285,8 +299,10 @@ void call(FuzzedDataProvider &in)
         Exact buffer(capacity);
         std::uint32_t received = in.ConsumeBool() ? 0 : sentinel32;
         const std::uint32_t before = received;
-        SimpleRead(device.handle, command, buffer.bytes, capacity, &received);
+        const std::int32_t result = SimpleRead(device.handle, command, buffer.bytes, capacity, &received);
         FUZZ_CHECK(received == before || received <= capacity);
+        if (refused)
+            FUZZ_CHECK(result == ZELMICSPI_ERR_LENGTH);
         break;
     }
     case 16:
@@ -326,6 +342,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     if (mkdtemp(directory) == nullptr)
         std::abort();
     setenv("TMPDIR", directory, 1);
+    zelmic::set_allocation_filter(&refuse_above_obtainable);
     std::atexit([] {
         unlink((std::string(directory) + "/" ZELMICSPI_TRACE_FILE_NAME).c_str());
         rmdir(directory);
