@@ -14,10 +14,10 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "baud_rates.h"
 #include "pty.h"
 #include "recording.h"
 #include "request_reader.h"
+#include "serial_line.h"
 
 namespace zelmic::sim {
 
@@ -31,26 +31,13 @@ using Clock = std::chrono::steady_clock;
     throw std::runtime_error("zelmic-sim: " + what + ": " + std::strerror(errno));
 }
 
-// The rates the transports offer, and no other.
-speed_t speed_of(std::uint32_t baud)
-{
-    struct Rate {
-        std::uint32_t baud;
-        speed_t speed;
-    };
-#define ZELMIC_SIM_TERMIOS_RATE(rate) {rate, B##rate},
-    static const Rate rates[] = {QUENVO_BAUD_RATES(ZELMIC_SIM_TERMIOS_RATE)};
-#undef ZELMIC_SIM_TERMIOS_RATE
-    for (const Rate &rate : rates) {
-        if (rate.baud == baud)
-            return rate.speed;
-    }
-    throw std::runtime_error("zelmic-sim: unsupported baud rate " + std::to_string(baud));
-}
-
-// The instrument's line as the transport opens one: exclusively, raw 8N1.
+// The instrument's line as the transport opens one: exclusively, with the
+// transports' own line settings.
 int open_device(const std::string &device, std::uint32_t baud)
 {
+    speed_t speed{};
+    if (!quenvo::posix::termios_speed(baud, speed))
+        throw std::runtime_error("zelmic-sim: unsupported baud rate " + std::to_string(baud));
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         fail("can't open " + device);
@@ -58,11 +45,8 @@ int open_device(const std::string &device, std::uint32_t baud)
         if (::isatty(fd)) {
             if (::ioctl(fd, TIOCEXCL) != 0)
                 fail("can't have " + device + " to ourselves");
-            make_raw(fd, "can't set the line raw");
-            termios settings{};
-            if (::tcgetattr(fd, &settings) != 0 || ::cfsetispeed(&settings, speed_of(baud)) != 0 ||
-                ::cfsetospeed(&settings, speed_of(baud)) != 0 || ::tcsetattr(fd, TCSANOW, &settings) != 0)
-                fail("can't set the baud rate of " + device);
+            if (!quenvo::posix::set_raw_line(fd, speed))
+                fail("can't set the line of " + device + " raw at " + std::to_string(baud) + " baud");
         }
     } catch (...) {
         ::close(fd);

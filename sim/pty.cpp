@@ -18,15 +18,6 @@ namespace {
     throw std::runtime_error(std::string("zelmic-sim: ") + what + ": " + std::strerror(errno));
 }
 
-} // namespace
-
-void close_fd(int &fd)
-{
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
-}
-
 void make_raw(int fd, const char *what)
 {
     termios settings{};
@@ -37,6 +28,15 @@ void make_raw(int fd, const char *what)
     ::cfmakeraw(&settings);
     if (::tcsetattr(fd, TCSANOW, &settings) != 0)
         fail(what);
+}
+
+} // namespace
+
+void close_fd(int &fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
 }
 
 Pty open_raw_pty()

@@ -18,7 +18,4 @@ Pty open_raw_pty();
 // Closes fd if it is open and marks it closed.
 void close_fd(int &fd);
 
-// Sets a terminal raw, as open_raw_pty does the slave.
-void make_raw(int fd, const char *what);
-
 } // namespace zelmic::sim

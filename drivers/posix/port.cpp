@@ -13,8 +13,8 @@
 #include <climits>
 #include <cstdint>
 
-#include "baud_rates.h"
 #include "quenvo.h"
+#include "serial_line.h"
 
 namespace quenvo {
 
@@ -32,24 +32,6 @@ std::uint64_t monotonic_us() noexcept
 std::uint64_t monotonic_ms() noexcept { return (monotonic_us() + 999u) / 1000u; }
 
 namespace {
-
-bool speed_of(std::uint32_t baud, speed_t &speed)
-{
-    struct Rate {
-        std::uint32_t baud;
-        speed_t speed;
-    };
-#define QUENVO_TERMIOS_RATE(rate) {rate, B##rate},
-    static const Rate rates[] = {QUENVO_BAUD_RATES(QUENVO_TERMIOS_RATE)};
-#undef QUENVO_TERMIOS_RATE
-    for (const Rate &rate : rates) {
-        if (rate.baud == baud) {
-            speed = rate.speed;
-            return true;
-        }
-    }
-    return false;
-}
 
 // Milliseconds poll may sleep before the deadline: 0 once it has passed.
 // Counted in microseconds and rounded up, so that a wait never ends a
@@ -170,7 +152,7 @@ private:
 std::int32_t Port::open(const char *device, std::uint32_t baud, std::unique_ptr<Port> &port)
 {
     speed_t speed{};
-    if (!speed_of(baud == 0 ? QUENVO_DEFAULT_BAUD : baud, speed))
+    if (!posix::termios_speed(baud == 0 ? QUENVO_DEFAULT_BAUD : baud, speed))
         return QUENVO_ERR_ARGUMENT;
 
     // No controlling terminal: a hang-up must not send the host a SIGHUP.
@@ -185,30 +167,8 @@ std::int32_t Port::open(const char *device, std::uint32_t baud, std::unique_ptr<
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         return QUENVO_ERR_OPEN;
 
-    termios settings{};
-    if (::tcgetattr(fd, &settings) != 0)
-        return QUENVO_ERR_OPEN; // not a tty
-    cfmakeraw(&settings);
-    settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB);
-#ifdef CRTSCTS
-    settings.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
-#endif
-    settings.c_cflag |= CS8 | CREAD | CLOCAL;
-    settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
-    // VMIN 1 makes an empty non-blocking read fail with EAGAIN instead of
-    // returning 0, which leaves 0 to mean a hang-up.
-    settings.c_cc[VMIN] = 1;
-    settings.c_cc[VTIME] = 0;
-    if (::cfsetispeed(&settings, speed) != 0 || ::cfsetospeed(&settings, speed) != 0)
-        return QUENVO_ERR_OPEN;
-    if (::tcsetattr(fd, TCSANOW, &settings) != 0)
-        return QUENVO_ERR_OPEN;
-
-    // tcsetattr succeeds when any one setting was taken: a driver that
-    // refuses the rate only shows it in what it reports back.
-    termios applied{};
-    if (::tcgetattr(fd, &applied) != 0 || ::cfgetospeed(&applied) != speed ||
-        (applied.c_cflag & (CSIZE | PARENB | CSTOPB)) != CS8)
+    // Not a tty, or a driver that refused the rate or the line settings.
+    if (!posix::set_raw_line(fd, speed))
         return QUENVO_ERR_OPEN;
 
     port = std::move(opened);

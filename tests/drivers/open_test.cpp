@@ -15,6 +15,7 @@
 #include "pty.h"
 #include "quenvoSerial.h"
 #include "quenvoUSB.h"
+#include "tty_settings.h"
 
 namespace {
 
@@ -84,6 +85,17 @@ TEST_P(OpenTest, RefusesWhatIsNoUsableSerialDevice)
     // None of the failures left the line locked.
     uint32_t handle = 0;
     ASSERT_EQ(t.open(pty.path(), 9600, &handle), QUENVO_OK);
+    EXPECT_EQ(t.close(handle), QUENVO_OK);
+}
+
+TEST_P(OpenTest, SetsTheLineUpWhateverStateItWasLeftIn)
+{
+    const Transport &t = GetParam();
+    Pty pty;
+    testsupport::leave_line_cooked(pty.slave());
+    uint32_t handle = 0;
+    ASSERT_EQ(t.open(pty.path(), 9600, &handle), QUENVO_OK);
+    testsupport::expect_transport_line(pty.slave(), B9600);
     EXPECT_EQ(t.close(handle), QUENVO_OK);
 }
 

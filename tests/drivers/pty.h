@@ -52,6 +52,8 @@ public:
     Pty &operator=(const Pty &) = delete;
 
     const char *path() const { return path_.c_str(); }
+    // The test's own descriptor of the slave, to inspect its settings.
+    int slave() const { return slave_; }
 
     // Send bytes as the device, in one write where the pty has room.
     void send(const Bytes &bytes)
