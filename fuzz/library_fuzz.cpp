@@ -357,8 +357,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     read_surprises = 0;
     scripted::set_block_mode(in.ConsumeBool());
     // Logging can't be switched off: once on, restart the file for every
-    // input so that it stays small however long the run.
-    if (logging || in.ConsumeIntegralInRange(0, 7) == 0) {
+    // input so that it stays small however long the run. The choice is taken
+    // from every input alike, so that an input reads the same alone as after
+    // others, and a saved one replays what broke.
+    const bool start_logging = in.ConsumeIntegralInRange(0, 7) == 0;
+    if (logging || start_logging) {
         ZELMICSPI_StartLogging();
         logging = true;
     }
