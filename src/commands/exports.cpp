@@ -3,6 +3,7 @@
 // ZELMICSPI_ERR_LENGTH.
 #include "commands/commands.h"
 #include "frame/exported.h"
+#include "trace_texts.h"
 
 using namespace zelmic;
 
@@ -27,13 +28,13 @@ ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_CallMethod(uint32_t handle, int32
 ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_GetSerialNumberBox(uint32_t handle, uint8_t *serial)
 {
     return frame::unguarded(
-        [&] { return commands::get_value(handle, "III GET QUENVO_SERIAL", ZELMICSPI_CMD_SERIAL, serial, 4); });
+        [&] { return commands::get_value(handle, trace_text::get_serial_box, ZELMICSPI_CMD_SERIAL, serial, 4); });
 }
 
 ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_SetNO2Addition(uint32_t handle, zelmicspi_record7 record)
 {
     return frame::guarded([&] {
-        return commands::set_record(handle, "III SET QUENVO_NO2_ADDITION", ZELMICSPI_CMD_NO2_ADDITION,
+        return commands::set_record(handle, trace_text::set_no2_addition, ZELMICSPI_CMD_NO2_ADDITION,
                                     record.bytes);
     });
 }
@@ -41,7 +42,7 @@ ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_SetNO2Addition(uint32_t handle, z
 ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_GetNO2Addition(uint32_t handle, zelmicspi_record7 *record)
 {
     return frame::unguarded([&] {
-        return commands::get_value(handle, "III GET QUENVO_NO2_ADDITION", ZELMICSPI_CMD_NO2_ADDITION,
+        return commands::get_value(handle, trace_text::get_no2_addition, ZELMICSPI_CMD_NO2_ADDITION,
                                    record->bytes, sizeof record->bytes);
     });
 }
@@ -49,13 +50,13 @@ ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_GetNO2Addition(uint32_t handle, z
 ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_SetO2Ref(uint32_t handle, zelmicspi_record7 record)
 {
     return frame::guarded(
-        [&] { return commands::set_record(handle, "III SET QUENVO_O2REF", ZELMICSPI_CMD_O2REF, record.bytes); });
+        [&] { return commands::set_record(handle, trace_text::set_o2_ref, ZELMICSPI_CMD_O2REF, record.bytes); });
 }
 
 ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_GetO2Ref(uint32_t handle, zelmicspi_record7 *record)
 {
     return frame::unguarded([&] {
-        return commands::get_value(handle, "III GET QUENVO_O2REF", ZELMICSPI_CMD_O2REF, record->bytes,
+        return commands::get_value(handle, trace_text::get_o2_ref, ZELMICSPI_CMD_O2REF, record->bytes,
                                    sizeof record->bytes);
     });
 }

@@ -5,6 +5,7 @@
 
 #include "commands/commands.h"
 #include "trace/trace.h"
+#include "trace_texts.h"
 #include "zelmicspi.h"
 
 namespace zelmic::commands {
@@ -77,7 +78,7 @@ std::int32_t simple_read_write(std::uint32_t handle, std::uint32_t command, std:
 std::int32_t call_method(std::uint32_t handle, std::int32_t *result, std::uint32_t command,
                          const std::uint8_t *data, std::uint32_t length)
 {
-    trace::log("*** CallMethod");
+    trace::log(trace_text::call_method);
     const Buffer request = build_request(command, false, data, length);
     // Zero-filled like the other reply areas: a serial transport's count is
     // handed on as it says, so the value is never read from stale heap bytes.

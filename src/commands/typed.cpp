@@ -5,6 +5,7 @@
 
 #include "commands/commands.h"
 #include "trace/trace.h"
+#include "trace_texts.h"
 #include "zelmicspi.h"
 
 namespace zelmic::commands {
@@ -37,7 +38,7 @@ std::int32_t get_box_list(std::uint32_t handle, std::uint8_t *leading, std::uint
     const auto reply_size = static_cast<std::uint32_t>(wire::box_list_entries_offset +
                                                        wire::box_list_entry_size * capacity);
     Buffer reply = Buffer::zeroed(reply_size);
-    trace::log("III GET QUENVO_LIST_BOX");
+    trace::log(trace_text::get_box_list);
     std::uint32_t received = 0;
     const std::int32_t result =
         simple_read_write(handle, ZELMICSPI_CMD_LIST_BOX, 0, nullptr, 0, reply.data(), reply_size, &received);

@@ -2,6 +2,7 @@
 #include "frame/exported.h"
 #include "link/link.h"
 #include "trace/trace.h"
+#include "trace_texts.h"
 #include "transport/serial.h"
 #include "transport/usb.h"
 
@@ -30,7 +31,7 @@ ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_SetTimeout(uint32_t handle, uint3
 {
     if (link::is_serial_handle(handle))
         return ZELMICSPI_OK;
-    trace::message("+++ set USB timeout to %u msec.", milliseconds);
+    trace::message(trace_text::timeout_set, milliseconds);
     return transport::usb::set_timeout(handle, milliseconds);
 }
 

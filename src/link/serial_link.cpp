@@ -9,6 +9,7 @@
 #include "frame/buffer.h"
 #include "link/link.h"
 #include "trace/trace.h"
+#include "trace_texts.h"
 #include "transport/serial.h"
 #include "wire_format.h"
 
@@ -42,11 +43,11 @@ std::uint8_t link_class(std::uint16_t commandWord) noexcept
 std::int32_t block_mode_exchange(std::uint32_t handle, const std::uint8_t *request, std::uint32_t requestLength,
                                  std::uint8_t *reply, std::uint32_t replyCapacity, std::uint32_t *received)
 {
-    trace::log("BT>", request, requestLength);
+    trace::log(trace_text::serial_request, request, requestLength);
     std::int32_t result = transport::serial::transceive(handle, request, requestLength, reply, replyCapacity,
                                                         received, block_mode_timeout_ms);
     // A transport that claims more than the capacity is not believed beyond it.
-    trace::log("BT<", reply, std::min(*received, replyCapacity));
+    trace::log(trace_text::serial_reply, reply, std::min(*received, replyCapacity));
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include "link/link.h"
 #include "platform/platform.h"
 #include "trace/trace.h"
+#include "trace_texts.h"
 #include "transport/usb.h"
 #include "wire_format.h"
 
@@ -46,15 +47,14 @@ std::int32_t read_exactly(std::uint32_t handle, std::uint8_t *buffer, std::uint3
 // bytes skipped; only a read error or a time-out ends the hunt otherwise.
 std::int32_t hunt_lead_byte(std::uint32_t handle)
 {
-    static constexpr ReadFailure failure = {"+++ error reading header identifier 0x22",
-                                            "+++ read frame header identifier 0x22 failed (timeout)", false};
+    static constexpr ReadFailure failure = {trace_text::lead_read_error, trace_text::lead_timeout, false};
     for (;;) {
         std::uint8_t byte = 0;
         if (std::int32_t result = read_exactly(handle, &byte, 1, failure); result != ZELMICSPI_OK)
             return result;
         if (byte == wire::frame_lead_byte)
             return ZELMICSPI_OK;
-        trace::log("+++ read frame header failed (first byte not equal 0x22, got from device:)", &byte, 1);
+        trace::log(trace_text::lead_byte_skipped, &byte, 1);
     }
 }
 
@@ -65,12 +65,11 @@ std::int32_t drain_surplus(std::uint32_t handle, std::uint32_t surplus)
     // delivered must not show the heap's leftovers in the trace.
     Buffer scratch = Buffer::zeroed(surplus);
     if (std::int32_t result = read_exactly(handle, scratch.data(), surplus,
-                                           {"+++ read dummy data failed",
-                                            "+++ read dummy data failed (invalid length)"});
+                                           {trace_text::surplus_read_error, trace_text::surplus_short});
         result != ZELMICSPI_OK)
         return result;
-    trace::log("+++ Reading additional data (not returned in buffer)");
-    trace::log("<<<", scratch.data(), surplus);
+    trace::log(trace_text::surplus_discarded);
+    trace::log(trace_text::usb_reply, scratch.data(), surplus);
     return ZELMICSPI_OK;
 }
 
@@ -84,18 +83,18 @@ std::int32_t usb_exchange(std::uint32_t handle, const std::uint8_t *request, std
     std::uint8_t header[wire::frame_header_size] = {wire::frame_lead_byte};
     wire::store_le32(header + wire::frame_length_offset, requestLength);
     if (transport::usb::write(handle, header, wire::frame_header_size) != 0) {
-        trace::log("+++ write frame header failed");
+        trace::log(trace_text::write_header_failed);
         transport::usb::purge(handle);
         return ZELMICSPI_ERR_WRITE;
     }
-    trace::log(">>>", request, requestLength);
+    trace::log(trace_text::usb_request, request, requestLength);
     // The data write is made even for an empty request: the instrument
     // expects the two writes of a frame.
     if (transport::usb::write(handle, request, requestLength) != 0) {
-        trace::log("+++ write frame data failed");
+        trace::log(trace_text::write_data_failed);
         return ZELMICSPI_ERR_WRITE;
     }
-    trace::message(">>> write OK, DeviceID = %u", handle);
+    trace::message(trace_text::request_written, handle);
 
     if (std::int32_t result = hunt_lead_byte(handle); result != ZELMICSPI_OK)
         return result;
@@ -103,39 +102,37 @@ std::int32_t usb_exchange(std::uint32_t handle, const std::uint8_t *request, std
     // The lead byte is in; the rest of the header is the length field.
     std::uint8_t length_bytes[wire::frame_length_size] = {};
     if (std::int32_t result = read_exactly(handle, length_bytes, wire::frame_length_size,
-                                           {"+++ error reading header data length",
-                                            "+++ read frame header data length failed (less than 4 bytes)"});
+                                           {trace_text::length_read_error, trace_text::length_short});
         result != ZELMICSPI_OK)
         return result;
-    trace::log(">>> read header OK, data length:", length_bytes, wire::frame_length_size);
+    trace::log(trace_text::usb_header_read, length_bytes, wire::frame_length_size);
 
     std::uint32_t length = wire::load_le32(length_bytes);
     std::uint32_t surplus = 0;
     if (length > replyCapacity) {
-        trace::message("DataLength %u, maxBytesRead %u", length, replyCapacity);
-        trace::log("+++ read frame data information: buffer size too small ");
+        trace::message(trace_text::data_length, length, replyCapacity);
+        trace::log(trace_text::buffer_too_small);
         surplus = length - replyCapacity;
         length = replyCapacity;
     }
 
     if (length > 0) {
         if (std::int32_t result = read_exactly(handle, reply, length,
-                                               {"+++ read frame data failed",
-                                                "+++ read frame data failed (invalid length)"});
+                                               {trace_text::data_read_error, trace_text::data_short});
             result != ZELMICSPI_OK)
             return result;
     } else {
-        trace::log("+++ Data length zero");
+        trace::log(trace_text::data_length_zero);
     }
     *received = length;
-    trace::log("<<<", reply, length);
+    trace::log(trace_text::usb_reply, reply, length);
 
     if (surplus > 0) {
         if (std::int32_t result = drain_surplus(handle, surplus); result != ZELMICSPI_OK)
             return result;
     }
 
-    trace::message("TTT %u Ticks", platform::tick_count_ms() - start);
+    trace::message(trace_text::duration, platform::tick_count_ms() - start);
     return ZELMICSPI_OK;
 }
 

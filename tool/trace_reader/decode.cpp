@@ -1,6 +1,7 @@
 #include "decode.h"
 
 #include "command_code.h"
+#include "trace_texts.h"
 #include "wire_format.h"
 
 namespace zelmic::trace_reader {
@@ -53,9 +54,9 @@ ReplyValue read_reply(const Exchange &exchange, const DecodedRequest &request)
     const Bytes &reply = exchange.reply.bytes;
     const std::uint64_t count = exchange.reply.count;
     auto status_word = [&] { return wire::read_status_word(reply.data()); };
-    const bool typed_set = exchange.call.rfind("III SET ", 0) == 0;
-    const bool typed_get = exchange.call.rfind("III GET ", 0) == 0;
-    if (exchange.call == "*** CallMethod") {
+    const bool typed_set = exchange.call.rfind(trace_text::typed_set, 0) == 0;
+    const bool typed_get = exchange.call.rfind(trace_text::typed_get, 0) == 0;
+    if (exchange.call == trace_text::call_method) {
         // Taken only when exactly 8 bytes came; the first four are the result.
         if (count == 8) {
             value.name = "value";

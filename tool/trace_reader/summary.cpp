@@ -27,9 +27,9 @@ void Summary::add(const Entry &entry)
         ++incomplete_;
     ++commands_[request_label(decode_request(exchange))];
     if (exchange.skipped.count > 0)
-        failures_[failure_info(Failure::byte_skipped).text] += exchange.skipped.count;
+        failures_[std::string(failure_info(Failure::byte_skipped).text)] += exchange.skipped.count;
     for (const FailureNote &note : exchange.failures)
-        ++failures_[failure_info(note.kind).text];
+        ++failures_[std::string(failure_info(note.kind).text)];
     if (exchange.ticks) {
         ++ticks_[*exchange.ticks];
         ++timed_;

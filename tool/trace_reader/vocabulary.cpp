@@ -2,43 +2,85 @@
 
 #include <iterator>
 
+#include "trace_texts.h"
 #include "zelmicspi.h"
 
 namespace zelmic::trace_reader {
 
 namespace {
 
+// A message line: the message and a trailing space, which an editor may have
+// trimmed. The one text that ends in a space of its own is matched and shown
+// without it too: the bytes after it are found either way.
+constexpr std::string_view without_trailing_space(std::string_view text)
+{
+    if (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
 // Ordered so that a text that begins another ("... data failed" and "... data
 // failed (invalid length)") is tried after it: the rest of the line must be
 // bytes or nothing, so the shorter one would not match the longer line anyway,
 // but the order keeps the search short.
 constexpr FailureInfo failures[] = {
-    {Failure::write_header, "+++ write frame header failed",
+    {Failure::write_header, trace_text::write_header_failed,
      "the frame header could not be written; the transport was purged", true, ZELMICSPI_ERR_WRITE},
-    {Failure::write_data, "+++ write frame data failed", "the request could not be written", true, ZELMICSPI_ERR_WRITE},
-    {Failure::byte_skipped, "+++ read frame header failed (first byte not equal 0x22, got from device:)",
-     "a byte before the reply's lead byte 0x22 was skipped", false, 0},
-    {Failure::lead_error, "+++ error reading header identifier 0x22",
-     "the transport failed while waiting for the reply's lead byte", true, ZELMICSPI_ERR_READ},
-    {Failure::lead_timeout, "+++ read frame header identifier 0x22 failed (timeout)",
-     "no reply: the time-out ran out before the lead byte 0x22", true, ZELMICSPI_ERR_READ},
-    {Failure::length_error, "+++ error reading header data length",
-     "the transport failed reading the reply's length", true, ZELMICSPI_ERR_READ},
-    {Failure::length_short, "+++ read frame header data length failed (less than 4 bytes)",
-     "the reply's length came short (the bytes that arrived follow)", true, ZELMICSPI_ERR_READ},
-    {Failure::buffer_small, "+++ read frame data information: buffer size too small",
-     "the reply is longer than the caller's buffer: it is cut, the rest read and discarded", false, 0},
-    {Failure::data_error, "+++ read frame data failed", "the transport failed reading the reply's data", true, ZELMICSPI_ERR_READ},
-    {Failure::data_short, "+++ read frame data failed (invalid length)",
-     "the reply's data came short (the bytes that arrived follow)", true, ZELMICSPI_ERR_READ},
-    {Failure::data_zero, "+++ Data length zero", "no reply data to read (an empty reply, or no room for any)",
+    {Failure::write_data, trace_text::write_data_failed, "the request could not be written", true, ZELMICSPI_ERR_WRITE},
+    {Failure::byte_skipped, trace_text::lead_byte_skipped, "a byte before the reply's lead byte 0x22 was skipped",
      false, 0},
-    {Failure::surplus_error, "+++ read dummy data failed", "the transport failed reading the surplus", true, ZELMICSPI_ERR_READ},
-    {Failure::surplus_short, "+++ read dummy data failed (invalid length)",
-     "the surplus came short (the bytes that arrived follow)", true, ZELMICSPI_ERR_READ},
-    {Failure::surplus_read, "+++ Reading additional data (not returned in buffer)",
-     "the surplus was read and discarded (its bytes follow)", false, 0},
+    {Failure::lead_error, trace_text::lead_read_error,
+     "the transport failed while waiting for the reply's lead byte", true, ZELMICSPI_ERR_READ},
+    {Failure::lead_timeout, trace_text::lead_timeout, "no reply: the time-out ran out before the lead byte 0x22",
+     true, ZELMICSPI_ERR_READ},
+    {Failure::length_error, trace_text::length_read_error, "the transport failed reading the reply's length", true,
+     ZELMICSPI_ERR_READ},
+    {Failure::length_short, trace_text::length_short,
+     "the reply's length came short (the bytes that arrived follow)", true, ZELMICSPI_ERR_READ},
+    {Failure::buffer_small, without_trailing_space(trace_text::buffer_too_small),
+     "the reply is longer than the caller's buffer: it is cut, the rest read and discarded", false, 0},
+    {Failure::data_error, trace_text::data_read_error, "the transport failed reading the reply's data", true,
+     ZELMICSPI_ERR_READ},
+    {Failure::data_short, trace_text::data_short, "the reply's data came short (the bytes that arrived follow)",
+     true, ZELMICSPI_ERR_READ},
+    {Failure::data_zero, trace_text::data_length_zero,
+     "no reply data to read (an empty reply, or no room for any)", false, 0},
+    {Failure::surplus_error, trace_text::surplus_read_error, "the transport failed reading the surplus", true,
+     ZELMICSPI_ERR_READ},
+    {Failure::surplus_short, trace_text::surplus_short, "the surplus came short (the bytes that arrived follow)",
+     true, ZELMICSPI_ERR_READ},
+    {Failure::surplus_read, trace_text::surplus_discarded, "the surplus was read and discarded (its bytes follow)",
+     false, 0},
 };
+
+// classify picks a recogniser by a line's first three characters, so every
+// text a recogniser knows must begin with its three.
+constexpr std::string_view plus_head = "+++";
+
+constexpr bool is_head(std::string_view text)
+{
+    return text.size() == plus_head.size();
+}
+
+constexpr bool begins_with(std::string_view text, std::string_view head)
+{
+    return text.substr(0, head.size()) == head;
+}
+
+constexpr bool failures_begin_with_plus()
+{
+    for (const FailureInfo &info : failures) {
+        if (!begins_with(info.text, plus_head))
+            return false;
+    }
+    return true;
+}
+
+static_assert(is_head(trace_text::usb_request) && is_head(trace_text::usb_reply) &&
+              is_head(trace_text::serial_request) && is_head(trace_text::serial_reply));
+static_assert(begins_with(trace_text::request_written_before, trace_text::usb_request) &&
+              begins_with(trace_text::usb_header_read, trace_text::usb_request));
+static_assert(failures_begin_with_plus() && begins_with(trace_text::timeout_set_before, plus_head));
 
 int hex_digit(char c)
 {
@@ -124,15 +166,6 @@ bool literal(std::string_view &text, std::string_view word)
     return true;
 }
 
-// A message line: the message and a trailing space, which an editor may have
-// trimmed.
-std::string_view without_trailing_space(std::string_view text)
-{
-    if (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
 // "<before>N<after>" with one number.
 bool message1(std::string_view text, std::string_view before, std::string_view after, std::uint32_t &value)
 {
@@ -142,15 +175,15 @@ bool message1(std::string_view text, std::string_view before, std::string_view a
 
 bool classify_usb_out(std::string_view text, TraceLine &line)
 {
-    if (message1(text, ">>> write OK, DeviceID = ", "", line.first)) {
+    if (message1(text, trace_text::request_written_before, "", line.first)) {
         line.kind = LineKind::usb_written;
         return true;
     }
-    if (bytes_after(text, ">>> read header OK, data length:", line.bytes) && line.bytes.size() == 4) {
+    if (bytes_after(text, trace_text::usb_header_read, line.bytes) && line.bytes.size() == 4) {
         line.kind = LineKind::usb_header;
         return true;
     }
-    if (bytes_after(text, ">>>", line.bytes)) {
+    if (bytes_after(text, trace_text::usb_request, line.bytes)) {
         line.kind = LineKind::usb_request;
         return true;
     }
@@ -159,7 +192,7 @@ bool classify_usb_out(std::string_view text, TraceLine &line)
 
 bool classify_plus(std::string_view text, TraceLine &line)
 {
-    if (message1(text, "+++ set USB timeout to ", " msec.", line.first)) {
+    if (message1(text, trace_text::timeout_set_before, trace_text::timeout_set_after, line.first)) {
         line.kind = LineKind::set_timeout;
         return true;
     }
@@ -175,24 +208,25 @@ bool classify_plus(std::string_view text, TraceLine &line)
 
 bool classify_message(std::string_view text, TraceLine &line)
 {
-    if (message1(text, "TTT ", " Ticks", line.first)) {
+    if (message1(text, trace_text::duration_before, trace_text::duration_after, line.first)) {
         line.kind = LineKind::duration;
         return true;
     }
     std::string_view rest = without_trailing_space(text);
-    if (literal(rest, "DataLength ") && number(rest, line.first) && literal(rest, ", maxBytesRead ") &&
+    if (literal(rest, trace_text::data_length_before) && number(rest, line.first) &&
+        literal(rest, trace_text::data_length_between) &&
         number(rest, line.second) && rest.empty()) {
         line.kind = LineKind::data_length;
         return true;
     }
     rest = without_trailing_space(text);
-    if (rest == "*** CallMethod") {
+    if (rest == trace_text::call_method) {
         line.kind = LineKind::call_method;
         line.call = rest;
         return true;
     }
     std::string_view name = rest;
-    if ((literal(name, "III GET ") || literal(name, "III SET ")) && !name.empty() &&
+    if ((literal(name, trace_text::typed_get) || literal(name, trace_text::typed_set)) && !name.empty() &&
         name.find(' ') == std::string_view::npos) {
         line.kind = LineKind::typed_call;
         line.call = rest;
@@ -222,16 +256,16 @@ void classify(std::string_view text, TraceLine &line)
         return;
     const std::string_view head = text.substr(0, 3);
     bool known = false;
-    if (head == ">>>")
+    if (head == trace_text::usb_request)
         known = classify_usb_out(text, line);
-    else if (head == "<<<")
-        known = byte_line(text, "<<<", LineKind::usb_reply, line);
-    else if (head == "+++")
+    else if (head == trace_text::usb_reply)
+        known = byte_line(text, trace_text::usb_reply, LineKind::usb_reply, line);
+    else if (head == plus_head)
         known = classify_plus(text, line);
-    else if (head == "BT>")
-        known = byte_line(text, "BT>", LineKind::serial_request, line);
-    else if (head == "BT<")
-        known = byte_line(text, "BT<", LineKind::serial_reply, line);
+    else if (head == trace_text::serial_request)
+        known = byte_line(text, trace_text::serial_request, LineKind::serial_request, line);
+    else if (head == trace_text::serial_reply)
+        known = byte_line(text, trace_text::serial_reply, LineKind::serial_reply, line);
     else
         known = classify_message(text, line);
     if (!known) {

@@ -13,28 +13,29 @@ namespace zelmic::trace_reader {
 using Bytes = std::vector<std::uint8_t>;
 
 // Library lines that are neither bytes of an exchange nor a message with a
-// number: the USB link's "+++" lines. Some end the exchange with a result,
-// the rest are warnings on the way.
+// number: the USB link's "+++" lines (their texts are in trace_texts.h, under
+// the names below). Some end the exchange with a result, the rest are
+// warnings on the way.
 enum class Failure {
-    write_header,   // "+++ write frame header failed"
-    write_data,     // "+++ write frame data failed"
-    byte_skipped,   // "+++ read frame header failed (first byte not equal 0x22, ...)" and the byte
-    lead_error,     // "+++ error reading header identifier 0x22"
-    lead_timeout,   // "+++ read frame header identifier 0x22 failed (timeout)"
-    length_error,   // "+++ error reading header data length"
-    length_short,   // "+++ read frame header data length failed (less than 4 bytes)" and the bytes
-    buffer_small,   // "+++ read frame data information: buffer size too small "
-    data_error,     // "+++ read frame data failed"
-    data_short,     // "+++ read frame data failed (invalid length)" and the bytes
-    data_zero,      // "+++ Data length zero"
-    surplus_error,  // "+++ read dummy data failed"
-    surplus_short,  // "+++ read dummy data failed (invalid length)" and the bytes
-    surplus_read,   // "+++ Reading additional data (not returned in buffer)"
+    write_header,   // write_header_failed
+    write_data,     // write_data_failed
+    byte_skipped,   // lead_byte_skipped and the byte
+    lead_error,     // lead_read_error
+    lead_timeout,   // lead_timeout
+    length_error,   // length_read_error
+    length_short,   // length_short and the bytes
+    buffer_small,   // buffer_too_small
+    data_error,     // data_read_error
+    data_short,     // data_short and the bytes
+    data_zero,      // data_length_zero
+    surplus_error,  // surplus_read_error
+    surplus_short,  // surplus_short and the bytes
+    surplus_read,   // surplus_discarded
 };
 
 struct FailureInfo {
     Failure kind;
-    const char *text;    // as the library writes it, without the trailing space
+    std::string_view text; // as the library writes it, without a trailing space
     const char *meaning; // for people
     bool ends_exchange;  // the link returns after this line
     std::int32_t result; // what the exchange then returns
@@ -43,19 +44,20 @@ struct FailureInfo {
 // Every "+++" line of the USB link, in one table.
 const FailureInfo &failure_info(Failure kind);
 
+// Named by their texts in trace_texts.h.
 enum class LineKind {
-    usb_request,    // ">>>" and request bytes
-    usb_written,    // ">>> write OK, DeviceID = N"
-    usb_header,     // ">>> read header OK, data length:" and the 4 length bytes
-    usb_reply,      // "<<<" and reply bytes (the reply, or the surplus)
-    data_length,    // "DataLength N, maxBytesRead M"
-    duration,       // "TTT N Ticks"
+    usb_request,    // usb_request and request bytes
+    usb_written,    // request_written, the handle in it
+    usb_header,     // usb_header_read and the 4 length bytes
+    usb_reply,      // usb_reply and reply bytes (the reply, or the surplus)
+    data_length,    // data_length, the reply's length and the buffer's size in it
+    duration,       // duration, the ticks in it
     failure,        // a "+++" line of the table
-    set_timeout,    // "+++ set USB timeout to N msec."
-    serial_request, // "BT>" and request bytes
-    serial_reply,   // "BT<" and reply bytes
-    typed_call,     // "III GET|SET NAME"
-    call_method,    // "*** CallMethod"
+    set_timeout,    // timeout_set, the milliseconds in it
+    serial_request, // serial_request and request bytes
+    serial_reply,   // serial_reply and reply bytes
+    typed_call,     // typed_get or typed_set and the call's name
+    call_method,    // call_method
     other,          // not a line of the library's own
 };
 
