@@ -6,7 +6,6 @@
 #include <thread>
 #include <type_traits>
 
-#include "frame/text.h"
 #include "zelmicspi.h"
 
 namespace zelmic::trace {
@@ -60,6 +59,19 @@ std::size_t to_8bit(const utf16 *text, char *out) noexcept
             ++i;
     }
     return n;
+}
+
+// Copy a terminated string into buffer of capacity code units, cut if needed
+// and always terminated, so that no copy ever writes past a caller's buffer;
+// nothing is written when capacity is 0.
+void copy_bounded(utf16 *buffer, std::size_t capacity, const utf16 *text) noexcept
+{
+    if (capacity == 0)
+        return;
+    std::size_t i = 0;
+    for (; text[i] != 0 && i + 1 < capacity; ++i)
+        buffer[i] = text[i];
+    buffer[i] = 0;
 }
 
 template <typename Char>
