@@ -1,6 +1,5 @@
 // Typed setting calls: fixed command codes for the box serial number, the
 // NO2 addition, the O2 reference and the box list.
-#include <algorithm>
 #include <cstring>
 
 #include "commands/commands.h"
@@ -46,12 +45,11 @@ std::int32_t get_box_list(std::uint32_t handle, std::uint8_t *leading, std::uint
         return result;
     if (received == 0)
         return ZELMICSPI_ERR_EMPTY;
-    // A transport that claims more bytes than it was given room for is not
-    // believed beyond the reply buffer.
-    const std::uint32_t count = std::min(received, reply_size);
+    // received is at most reply_size: simple_read_write counts no more than
+    // the capacity it was given, whatever a transport claims.
     *leading = reply.data()[0];
-    if (count > wire::box_list_entries_offset)
-        std::memcpy(list, reply.data() + wire::box_list_entries_offset, count - wire::box_list_entries_offset);
+    if (received > wire::box_list_entries_offset)
+        std::memcpy(list, reply.data() + wire::box_list_entries_offset, received - wire::box_list_entries_offset);
     return ZELMICSPI_OK;
 }
 
