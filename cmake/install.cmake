@@ -19,8 +19,9 @@ install(TARGETS zelmicspi quenvoUSB quenvoSerial EXPORT zelmicspiTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-# The Microsoft-format import libraries, beside GCC's (cmake/windows-dll.cmake).
-if(WIN32 AND COMMAND zelmicspi_msvc_import_library)
+# The Microsoft-format import libraries, beside GCC's, which every Windows
+# build makes (cmake/windows-dll.cmake).
+if(WIN32)
     foreach(target zelmicspi quenvoUSB quenvoSerial)
         zelmicspi_msvc_import_library(msvc_import_library ${target})
         install(FILES ${msvc_import_library} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)

@@ -46,15 +46,11 @@ package() {
     expected=(
         "${programs[@]}"
         lib/libzelmicspi.dll.a lib/libquenvoUSB.dll.a lib/libquenvoSerial.dll.a
+        lib/zelmicspi.lib lib/quenvoUSB.lib lib/quenvoSerial.lib
         include/zelmicspi.h include/zelmicspi_version.h include/quenvo.h include/quenvoUSB.h
         include/quenvoSerial.h
         README.md
     )
-    # The Microsoft-format import libraries, where the build makes them with
-    # LLVM's dlltool (cmake/windows-dll.cmake).
-    if grep -q '^ZELMICSPI_LLVM_DLLTOOL:FILEPATH=/' "$build/CMakeCache.txt"; then
-        expected+=(lib/zelmicspi.lib lib/quenvoUSB.lib lib/quenvoSerial.lib)
-    fi
     local listing missing=() file
     listing=$(unzip -Z1 "$zip")
     for file in "${expected[@]}"; do
