@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -26,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "open_descriptors.h"
 #include "quenvoSerial.h"
 #include "quenvoUSB.h"
 #include "simulator.h"
@@ -33,6 +33,7 @@
 
 namespace sim = zelmic::sim;
 using Clock = std::chrono::steady_clock;
+using testsupport::open_descriptors;
 
 namespace {
 
@@ -42,16 +43,6 @@ constexpr std::uint32_t block_timeout_ms = 10000;  // in block mode
 constexpr long long margin_ms = 500;
 
 enum class Line { usb, serial, block };
-
-std::size_t open_descriptors()
-{
-    std::size_t count = 0;
-    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        (void)entry;
-        ++count;
-    }
-    return count;
-}
 
 long resident_kib()
 {

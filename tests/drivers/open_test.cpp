@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -12,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "open_descriptors.h"
 #include "pty.h"
 #include "quenvoSerial.h"
 #include "quenvoUSB.h"
@@ -20,6 +20,7 @@
 namespace {
 
 using quenvo_test::Pty;
+using testsupport::open_descriptors;
 
 struct Transport {
     const char *name;
@@ -139,16 +140,6 @@ TEST_P(OpenTest, HandsOutTheLowestFreeHandleUntilTheTableIsFull)
 
     for (uint32_t h : handles)
         EXPECT_EQ(t.close(h), QUENVO_OK);
-}
-
-std::size_t open_descriptors()
-{
-    std::size_t count = 0;
-    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        (void)entry;
-        ++count;
-    }
-    return count;
 }
 
 // Hosts that open and close the line for every measurement must not run
