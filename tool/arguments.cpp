@@ -73,7 +73,7 @@ void Arguments::request()
 void Arguments::size(std::uint32_t default_size, const std::string &help)
 {
     size_ = default_size;
-    page_.add_option("--size", size_, help)->capture_default_str()->check(whole_number(0, max_reply_size));
+    page_.add_option("--size", size_, help)->capture_default_str()->transform(whole_number(0, max_reply_size));
     conversions_.push_back([this](CommandArgs &command) { command.size = size_; });
 }
 
@@ -86,16 +86,18 @@ void Arguments::write_flag()
 void Arguments::capacity(std::uint32_t default_capacity, std::uint32_t most)
 {
     capacity_ = default_capacity;
-    page_.add_option("--capacity", capacity_, "entries to make room for")->capture_default_str()->check(whole_number(0, most));
+    page_.add_option("--capacity", capacity_, "entries to make room for")
+        ->capture_default_str()
+        ->transform(whole_number(0, most));
     conversions_.push_back([this](CommandArgs &command) { command.capacity = capacity_; });
 }
 
 void Arguments::polling()
 {
     interval_option_ = page_.add_option("--interval", interval_, "read every MS milliseconds (default 1000 with --count)")
-                           ->check(whole_number(1, max_interval_ms));
+                           ->transform(whole_number(1, max_interval_ms));
     count_option_ = page_.add_option("--count", count_, "this many readings (default: until interrupted)")
-                        ->check(whole_number(1, UINT32_MAX));
+                        ->transform(whole_number(1, UINT32_MAX));
     conversions_.push_back([this](CommandArgs &command) {
         if (interval_option_->count() == 0 && count_option_->count() == 0)
             return;

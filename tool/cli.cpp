@@ -140,11 +140,11 @@ void add_global_options(CLI::App &app, GlobalOptions &global, Invocation &inv)
         app.add_option("--serial", global.serial_device, "serial device; with no path, the simulator with serial framing")
             ->expected(0, 1);
     global.usb->excludes(global.serial);
-    app.add_option("--baud", inv.connection.baud, "baud rate (default 115200)")->check(baud_rate());
+    app.add_option("--baud", inv.connection.baud, "baud rate (default 115200)")->transform(baud_rate());
     app.add_flag("--block-mode", inv.connection.block_mode, "switch the serial transport to block mode")
         ->needs(global.serial);
     global.timeout = app.add_option("--timeout", global.timeout_ms, "USB read time-out in milliseconds")
-                         ->check(whole_number(1, 3600000));
+                         ->transform(whole_number(1, 3600000));
     app.add_flag("--json", inv.output.json, "print one JSON object on stdout");
     app.add_flag("--log", inv.output.log, "start the trace file and print its path");
     app.add_flag("--trace", inv.output.trace, "print the trace lines of this run");

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "errors.h"
+#include "numbers.h"
 #include "zelmicspi.h"
 
 namespace zelmic::tool {
@@ -32,18 +33,6 @@ bool same_name(std::string_view a, const char *b)
     return i == a.size() && b[i] == '\0';
 }
 
-int digit_in_base(char c, unsigned base)
-{
-    int value = -1;
-    if (c >= '0' && c <= '9')
-        value = c - '0';
-    else if (c >= 'a' && c <= 'f')
-        value = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-        value = c - 'A' + 10;
-    return value >= 0 && static_cast<unsigned>(value) < base ? value : -1;
-}
-
 } // namespace
 
 std::uint16_t parse_command_code(std::string_view text)
@@ -53,22 +42,14 @@ std::uint16_t parse_command_code(std::string_view text)
             return named.code;
     }
     const std::string quoted = "'" + std::string(text) + "'";
-    std::string_view digits = text;
-    unsigned base = 10;
-    if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-        base = 16;
-        digits.remove_prefix(2);
-    }
-    if (digits.empty())
+    std::int64_t value = 0;
+    switch (read_number(text, 0, 0xFFFF, value)) {
+    case Reading::number:
+        break;
+    case Reading::not_a_number:
         throw UsageError("bad command code " + quoted + " (want 0x2506, 9478 or a name such as QUENVO_O2REF)");
-    std::uint32_t value = 0;
-    for (char c : digits) {
-        int digit = digit_in_base(c, base);
-        if (digit < 0)
-            throw UsageError("bad command code " + quoted + " (want 0x2506, 9478 or a name such as QUENVO_O2REF)");
-        value = value * base + static_cast<std::uint32_t>(digit);
-        if (value > 0xFFFF)
-            throw UsageError("command code " + quoted + " is out of range (0 to 0xFFFF)");
+    case Reading::out_of_range:
+        throw UsageError("command code " + quoted + " is out of range (0 to 0xFFFF)");
     }
     return static_cast<std::uint16_t>(value);
 }

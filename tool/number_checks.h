@@ -1,5 +1,8 @@
 // Checks for the numbers on the command line. CLI11's own range check calls
-// a word that is not a number "not in range"; these say which it is.
+// a word that is not a number "not in range"; these say which it is. Each
+// hands the number on in plain decimal, for CLI11's conversion would read a
+// leading 0 as octal: add them with transform(), as check() gives them a
+// copy to look at.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +11,11 @@
 
 namespace zelmic::tool {
 
-// A whole decimal number from least to most.
+// A whole number from least to most, in the forms of numbers.h.
 CLI::Validator whole_number(std::uint32_t least, std::uint32_t most);
 
-// One of the baud rates the transports offer; the message lists them.
+// One of the baud rates the transports offer, in the same forms; the message
+// lists them.
 CLI::Validator baud_rate();
 
 } // namespace zelmic::tool

@@ -55,6 +55,15 @@ TEST(CommandLine, ConnectionOptions)
     EXPECT_EQ(after.command.action, Action::no2_get);
 }
 
+// CLI11 converts the text a check let through, and would read "010" as 8.
+TEST(CommandLine, NumbersMeanWhatTheCheckRead)
+{
+    EXPECT_EQ(parsed({"--timeout", "010", "identify"}).connection.timeout_ms, 10u);
+    EXPECT_EQ(parsed({"--timeout", "0x10", "identify"}).connection.timeout_ms, 16u);
+    EXPECT_EQ(parsed({"--serial", "--baud", "0x2580", "identify"}).connection.baud, 9600u);
+    EXPECT_EQ(parsed({"boxes", "--capacity", "0x0A"}).command.capacity, 10u);
+}
+
 TEST(CommandLine, SubcommandArguments)
 {
     Invocation set = parsed({"o2ref", "set", "01", "0203", "04:05:06", "07"});

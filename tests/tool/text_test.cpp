@@ -1,12 +1,14 @@
-// The tool's parsing and wording of bytes, command codes and result codes.
+// The tool's parsing and wording of bytes, numbers, command codes and result codes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "command_code.h"
 #include "errors.h"
 #include "hex.h"
+#include "numbers.h"
 #include "timestamp.h"
 #include "result_codes.h"
 
@@ -103,6 +105,83 @@ TEST(Timestamp, UtcToTheMillisecond)
     for (const auto &c : cases)
         EXPECT_EQ(utc_timestamp(system_clock::time_point(duration_cast<system_clock::duration>(milliseconds(c.ms)))),
                   c.text);
+}
+
+// Both zelmic and zelmic-sim read their numbers through these.
+TEST(Numbers, ReadDecimalAndHexAndNothingElse)
+{
+    constexpr std::int64_t max64 = INT64_MAX, min64 = INT64_MIN;
+    const struct {
+        const char *text;
+        std::int64_t least, most;
+        const char *message; // "" when accepted
+        std::int64_t value;
+    } cases[] = {
+        {"250", 1, 3600000, "", 250},
+        {"0x1F", 0, 255, "", 31},
+        {"0XfF", 0, 255, "", 255},
+        {"010", 0, 255, "", 10}, // not octal
+        {"1", 1, 3600000, "", 1},
+        {"3600000", 1, 3600000, "", 3600000},
+        {"-5", -10, 10, "", -5},
+        {"-0x7FFFFFFF", INT32_MIN, UINT32_MAX, "", -0x7FFFFFFF},
+        {"9223372036854775807", 0, max64, "", max64},
+        {"-9223372036854775808", min64, max64, "", min64},
+        {"0", 1, 3600000, "0 is out of range (1 to 3600000)", 0},
+        {"3600001", 1, 3600000, "3600001 is out of range (1 to 3600000)", 0},
+        {"-11", -10, 10, "-11 is out of range (-10 to 10)", 0},
+        {"9223372036854775808", 0, max64, "9223372036854775808 is out of range", 0},
+        {"-9223372036854775809", min64, max64, "-9223372036854775809 is out of range", 0},
+        {"99999999999999999999", 0, 255, "99999999999999999999 is out of range (0 to 255)", 0},
+        {"0x10000000000000000", 0, 255, "0x10000000000000000 is out of range", 0},
+        {"abc", 1, 3600000, "'abc' is not a number (1 to 3600000)", 0},
+        {"", 0, 255, "'' is not a number (0 to 255)", 0},
+        {"0x", 0, 255, "'0x' is not a number", 0},
+        {"-1", 0, 255, "'-1' is not a number (0 to 255)", 0},
+        {"-", -10, 10, "'-' is not a number", 0},
+        {"+5", 0, 255, "'+5' is not a number", 0},
+        {" 5", 0, 255, "' 5' is not a number", 0},
+        {"5 ", 0, 255, "'5 ' is not a number", 0},
+        {"12abc", 0, 255, "'12abc' is not a number", 0},
+        {"0x1g", 0, 255, "'0x1g' is not a number", 0},
+        {"99999999999999999999x", 0, 255, "'99999999999999999999x' is not a number", 0},
+        {"1e3", 0, 5000, "'1e3' is not a number", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        std::int64_t value = 42;
+        const std::string message = checked_number(c.text, c.least, c.most, value);
+        EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+        if (*c.message == '\0')
+            EXPECT_EQ(value, c.value);
+        else
+            EXPECT_EQ(value, 42) << "left alone";
+    }
+}
+
+TEST(Numbers, BaudRateIsOneTheTransportsOffer)
+{
+    std::uint32_t baud = 0;
+    EXPECT_EQ(checked_baud_rate("9600", baud), "");
+    EXPECT_EQ(baud, 9600u);
+    EXPECT_EQ(checked_baud_rate("0x1C200", baud), "");
+    EXPECT_EQ(baud, 115200u);
+    const struct {
+        const char *text;
+        const char *message;
+    } refused[] = {
+        {"12345", "12345 is not a supported rate; the supported rates: 50 75 110 "},
+        {"0", "0 is not a supported rate"},
+        {"4294976896", "4294976896 is not a supported rate"}, // 9600 above 2^32: not cut to 9600
+        {"fast", "'fast' is not a number; the supported rates: 50 75 110 "},
+    };
+    for (const auto &c : refused) {
+        baud = 7;
+        const std::string message = checked_baud_rate(c.text, baud);
+        EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+        EXPECT_NE(message.find(" 4000000"), std::string::npos) << message;
+        EXPECT_EQ(baud, 7u);
+    }
 }
 
 TEST(CommandCode, AcceptsHexDecimalAndNames)
