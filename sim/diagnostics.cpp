@@ -1,12 +1,10 @@
 #include "diagnostics.h"
 
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
+#include "numbers.h"
 #include "proxy.h"
 #include "recording.h"
 
@@ -23,7 +21,8 @@ Diagnostics:
   --proxy DEVICE       forward between the pty and the instrument on DEVICE,
                        unchanged (with --serial: serial framing)
   --record FILE        with --proxy: write every exchange to FILE
-  --baud N             with --proxy: DEVICE's baud rate (default 115200)
+  --baud N             with --proxy: DEVICE's baud rate, one the transports
+                       offer (default 115200)
 )";
 
 namespace {
@@ -35,14 +34,11 @@ const char *required(const std::string &flag, const char *value)
     return value;
 }
 
-long long parse_integer(const std::string &flag, const char *text, long long min, long long max)
+std::int64_t parse_number(const std::string &flag, const char *text, std::int64_t least, std::int64_t most)
 {
-    errno = 0;
-    char *end = nullptr;
-    const long long value = std::strtoll(text, &end, 0);
-    if (*text == '\0' || *end != '\0' || errno != 0 || value < min || value > max)
-        throw std::invalid_argument(flag + ": not a number from " + std::to_string(min) + " to " +
-                                    std::to_string(max) + ": " + text);
+    std::int64_t value = 0;
+    if (std::string error = tool::checked_number(text, least, most, value); !error.empty())
+        throw std::invalid_argument(flag + ": " + error);
     return value;
 }
 
@@ -78,7 +74,10 @@ bool parse_diagnostic_flag(const std::string &flag, const std::function<const ch
     } else if (flag == "--keep-delays") {
         diagnostics.keep_delays = true;
     } else if (flag == "--baud") {
-        diagnostics.baud = static_cast<std::uint32_t>(parse_integer(flag, required(flag, value()), 1, UINT32_MAX));
+        // Checked here, with the other flags, rather than when the device
+        // is opened: a bad rate fails before anything is set up.
+        if (std::string error = tool::checked_baud_rate(required(flag, value()), diagnostics.baud); !error.empty())
+            throw std::invalid_argument(flag + ": " + error);
     } else if (flag == "--unmatched") {
         const std::string answer = required(flag, value());
         if (answer == "silence") {
@@ -86,7 +85,7 @@ bool parse_diagnostic_flag(const std::string &flag, const std::function<const ch
         } else {
             diagnostics.unmatched.silence = false;
             diagnostics.unmatched.status =
-                static_cast<std::int32_t>(parse_integer(flag, answer.c_str(), INT32_MIN, UINT32_MAX));
+                static_cast<std::int32_t>(parse_number(flag, answer.c_str(), INT32_MIN, UINT32_MAX));
         }
     } else {
         return false;

@@ -4,6 +4,7 @@
 
 #include "device_link.h"
 #include "diagnostics.h"
+#include "numbers.h"
 #include "simulator.h"
 #include "traffic_log.h"
 #include "zelmicspi_version.h"
@@ -13,7 +14,6 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -53,7 +53,7 @@ Faults, applied to every reply:
   --help               this text
   --version            the version, then exit
 
-Numbers may be decimal or 0x-prefixed hexadecimal.
+Numbers are decimal, or hexadecimal after 0x.
 
 Status words it answers, other than 0 (accepted):
   0x101 (257)  bad request: not 0x42, 0x40 or a whole 9-byte 0x4F header
@@ -71,16 +71,13 @@ struct BadFlag {
     std::string message;
 };
 
-std::uint64_t parse_number(const std::string &flag, const char *text, std::uint64_t max)
+std::int64_t parse_number(const std::string &flag, const char *text, std::int64_t max)
 {
     if (text == nullptr)
         throw BadFlag{flag + " needs a value"};
-    errno = 0;
-    char *end = nullptr;
-    const unsigned long long value = std::strtoull(text, &end, 0);
-    // strtoull accepts a sign and wraps negative numbers around.
-    if (*text == '\0' || *end != '\0' || errno != 0 || value > max || std::strchr(text, '-') != nullptr)
-        throw BadFlag{flag + ": not a number from 0 to " + std::to_string(max) + ": " + text};
+    std::int64_t value = 0;
+    if (std::string error = zelmic::tool::checked_number(text, 0, max, value); !error.empty())
+        throw BadFlag{flag + ": " + error};
     return value;
 }
 

@@ -132,37 +132,54 @@ TEST(Program, SerialFlagsReachTheSimulator)
 
 TEST(Program, BadFlagsGiveOneLineAndStatusTwo)
 {
-    const std::vector<std::vector<std::string>> cases = {
-        {"--bogus"},
-        {"--ident"},
-        {"--ident", "65536"},
-        {"--ident", "-1"},
-        {"--serial-number", "12abc"},
-        {"--delay", ""},
-        {"--truncate", "2147483648"},
-        {"--no-reply=1"},
-        {"--block-mode"},
-        {"stray"},
-        {"--proxy", "/dev/null"},
-        {"--record", "session.txt"},
-        {"--replay", "a.txt", "--proxy", "/dev/null", "--record", "b.txt"},
-        {"--unmatched", "5"},
-        {"--replay", "a.txt", "--unmatched", "sometimes"},
-        {"--replay", "a.txt", "--stray", "2"},
-        {"--baud", "0"},
-        {"--link"},
-        {"--verbose=yes"},
-        {"--proxy", "/dev/null", "--record", "b.txt", "--verbose"},
+    // Numbers are read as zelmic reads its own, and worded alike.
+    const std::string record = (std::filesystem::temp_directory_path() /
+                                ("zelmic-bad-flags-" + std::to_string(::getpid()) + ".txt"))
+                                   .string();
+    const struct {
+        std::vector<std::string> args;
+        std::string message; // what follows "zelmic-sim: "
+    } cases[] = {
+        {{"--bogus"}, "unknown flag --bogus"},
+        {{"--ident"}, "--ident needs a value"},
+        {{"--ident", "65536"}, "--ident: 65536 is out of range (0 to 65535)"},
+        {{"--ident", "-1"}, "--ident: '-1' is not a number (0 to 65535)"},
+        {{"--ident", "0x"}, "--ident: '0x' is not a number"},
+        {{"--serial-number", "12abc"}, "--serial-number: '12abc' is not a number (0 to 4294967295)"},
+        {{"--serial-number", "99999999999999999999"}, "--serial-number: 99999999999999999999 is out of range"},
+        {{"--delay", ""}, "--delay: '' is not a number"},
+        {{"--delay", "+5"}, "--delay: '+5' is not a number"},
+        {{"--stray", " 2"}, "--stray: ' 2' is not a number"},
+        {{"--truncate", "2147483648"}, "--truncate: 2147483648 is out of range (0 to 2147483647)"},
+        {{"--no-reply=1"}, "--no-reply takes no value"},
+        {{"--block-mode"}, "--block-mode needs --serial"},
+        {{"stray"}, "unknown flag stray"},
+        {{"--proxy", "/dev/null"}, "--proxy needs --record FILE"},
+        {{"--record", "session.txt"}, "--record needs --proxy DEVICE"},
+        {{"--replay", "a.txt", "--proxy", "/dev/null", "--record", "b.txt"}, "--replay and --proxy"},
+        {{"--unmatched", "5"}, "--keep-delays and --unmatched need --replay FILE"},
+        {{"--replay", "a.txt", "--unmatched", "sometimes"}, "--unmatched: 'sometimes' is not a number"},
+        {{"--replay", "a.txt", "--unmatched", "0x100000000"}, "--unmatched: 0x100000000 is out of range"},
+        {{"--replay", "a.txt", "--stray", "2"}, "the faults apply"},
+        {{"--baud", "0"}, "--baud: 0 is not a supported rate; the supported rates: 50 75 110"},
+        {{"--baud", "fast"}, "--baud: 'fast' is not a number; the supported rates: 50 75 110"},
+        // Refused with the other flags, as a bad command line: nothing is
+        // opened or written.
+        {{"--proxy", "/dev/null", "--record", record, "--baud", "12345"}, "--baud: 12345 is not a supported rate"},
+        {{"--link"}, "--link needs a path"},
+        {{"--verbose=yes"}, "--verbose takes no value"},
+        {{"--proxy", "/dev/null", "--record", "b.txt", "--verbose"}, "--verbose shows the simulator's traffic"},
     };
-    for (const auto &args : cases) {
-        SCOPED_TRACE(args[0]);
-        Program program(args);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        Program program(c.args);
         const std::string message = program.all_of_stderr();
         EXPECT_EQ(program.wait(), 2);
-        EXPECT_EQ(message.find("zelmic-sim: "), 0u) << message;
+        EXPECT_EQ(message.find("zelmic-sim: " + c.message), 0u) << message;
         EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
         EXPECT_EQ(program.line(), "") << "nothing on stdout";
     }
+    EXPECT_FALSE(std::filesystem::exists(record));
 }
 
 TEST(Program, ReplayAnswersAsRecordedAndReportsWhatItCanNot)
