@@ -225,9 +225,8 @@ bool classify_message(std::string_view text, TraceLine &line)
         line.call = rest;
         return true;
     }
-    std::string_view name = rest;
-    if ((literal(name, trace_text::typed_get) || literal(name, trace_text::typed_set)) && !name.empty() &&
-        name.find(' ') == std::string_view::npos) {
+    if (trace_text::names_one_call(rest, trace_text::typed_get) ||
+        trace_text::names_one_call(rest, trace_text::typed_set)) {
         line.kind = LineKind::typed_call;
         line.call = rest;
         return true;
