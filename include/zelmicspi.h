@@ -51,6 +51,16 @@
  * - bit 28 (0x10000000) set: a serial handle, served by quenvoSerial
  * - anything else: a USB device id; valid ids are 0 to 32
  *
+ * Handle numbers are reused: an open hands out the lowest free USB id (or
+ * serial slot), so the handle of a connection just closed is the next open's
+ * handle, whatever device that opens. A stale copy of a closed handle is
+ * not refused: it reaches the next device to get its number, on any thread.
+ * An application that shares handles between threads must therefore close a
+ * handle only when no other thread can still use it (keep the handle and
+ * its users under one lock of its own, or close it from the thread that
+ * owns the connection after the others have stopped), and forget a handle
+ * once it has closed it.
+ *
  * @section zelmicspi_results Result codes
  * Every call but LogData() returns a signed 32-bit result code: 0 on success,
  * -1 to -6 for the library's own failures (the `ZELMICSPI_ERR_` constants),

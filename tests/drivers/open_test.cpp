@@ -8,6 +8,8 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "quenvoSerial.h"
 #include "quenvoUSB.h"
 #include "tty_settings.h"
+#include "unprivileged.h"
 
 namespace {
 
@@ -87,6 +90,28 @@ TEST_P(OpenTest, RefusesWhatIsNoUsableSerialDevice)
     uint32_t handle = 0;
     ASSERT_EQ(t.open(pty.path(), 9600, &handle), QUENVO_OK);
     EXPECT_EQ(t.close(handle), QUENVO_OK);
+}
+
+// Root opens every device: under root the open runs as nobody, in a child.
+TEST_P(OpenTest, RefusesALineTheUserMayNotOpen)
+{
+    const Transport &t = GetParam();
+    Pty pty;
+    ASSERT_EQ(::chmod(pty.path(), 0), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (testsupport::running_as_root() && !testsupport::become_unprivileged())
+            ::_exit(2);
+        uint32_t handle = 0xA5A5A5A5u;
+        const bool refused = t.open(pty.path(), 0, &handle) == QUENVO_ERR_OPEN && handle == 0xA5A5A5A5u;
+        ::_exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 2) << "could not become an unprivileged user";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a line the user may not open was opened, or refused with another code";
 }
 
 TEST_P(OpenTest, SetsTheLineUpWhateverStateItWasLeftIn)

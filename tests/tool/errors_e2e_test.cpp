@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "e2e.h"
+#include "unprivileged.h"
 
 namespace tooltest {
 namespace {
@@ -81,11 +82,11 @@ TEST_F(Zelmic, OpenFailureOfALineAnotherProgramHolds)
 
 TEST_F(Zelmic, OpenFailureForWantOfPermission)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root opens every device";
     SimProcess sim({});
     ASSERT_EQ(::chmod(sim.path().c_str(), 0), 0);
-    expect_failure(zelmic({"--usb", sim.path(), "identify"}), 1,
+    // Root opens every device: under root the tool runs as nobody.
+    const testsupport::Command run = testsupport::unprivileged(ZELMIC_PROGRAM, {"--usb", sim.path(), "identify"});
+    expect_failure(run_program(run.program, run.args, tmp().path()), 1,
                    ": permission denied: is the user in the dialout group?");
 }
 
