@@ -22,7 +22,7 @@ def header_constants():
 
 
 def tool_sources():
-    paths = sorted(path for path in (REPOSITORY / "tool").rglob("*") if path.suffix in (".cpp", ".h"))
+    paths = sorted(path for path in (REPOSITORY / "tools").rglob("*") if path.suffix in (".cpp", ".h"))
     return "\n".join(path.read_text() for path in paths)
 
 
@@ -32,7 +32,7 @@ def test_command_names_are_the_tools():
     pairs = re.findall(r'\{\s*"(QUENVO_\w+)"\s*,\s*(ZELMICSPI_CMD_\w+)\s*\}', source)
     pairs += [(name, constant) for constant, name in re.findall(r'\{\s*(ZELMICSPI_CMD_\w+)\s*,\s*"(QUENVO_\w+)"\s*\}', source)]
     tool = {name: constants[constant] for name, constant in pairs}
-    assert tool, "the tool's table of command names was not found under tool/"
+    assert tool, "the tool's table of command names was not found under tools/"
     assert COMMAND_CODES == tool
 
 
@@ -43,7 +43,7 @@ def test_result_names_are_the_tools():
     pairs = re.findall(r'case\s+((?:ZELMICSPI|QUENVO)_\w+)\s*:\s*return\s+"([^"]*)"', source)
     pairs += re.findall(r'\{\s*((?:ZELMICSPI_OK|ZELMICSPI_ERR_\w+|QUENVO_OK|QUENVO_ERR_\w+))\s*,\s*"([^"]*)"\s*\}', source)
     tool = {constants[name]: text for name, text in pairs}
-    assert tool, "the tool's result names were not found under tool/"
+    assert tool, "the tool's result names were not found under tools/"
     assert RESULT_NAMES == tool
 
 

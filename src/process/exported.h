@@ -7,7 +7,7 @@
 
 #include "zelmicspi.h"
 
-namespace zelmic::frame {
+namespace zelmic::process {
 
 // A call that is not guarded: out of memory (or anything else thrown) is
 // reported as ZELMICSPI_ERR_LENGTH.
@@ -33,4 +33,4 @@ std::int32_t guarded(Body &&body) noexcept
     }
 }
 
-} // namespace zelmic::frame
+} // namespace zelmic::process
