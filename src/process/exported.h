@@ -4,21 +4,29 @@
 
 #include <cstdint>
 #include <new>
+#include <utility>
 
 #include "zelmicspi.h"
 
 namespace zelmic::process {
+
+// Run body, turning anything it throws into failure. Only these wrappers catch.
+template <std::int32_t failure, typename Body>
+std::int32_t catching(Body &&body) noexcept
+{
+    try {
+        return body();
+    } catch (...) {
+        return failure;
+    }
+}
 
 // A call that is not guarded: out of memory (or anything else thrown) is
 // reported as ZELMICSPI_ERR_LENGTH.
 template <typename Body>
 std::int32_t unguarded(Body &&body) noexcept
 {
-    try {
-        return body();
-    } catch (...) {
-        return ZELMICSPI_ERR_LENGTH;
-    }
+    return catching<ZELMICSPI_ERR_LENGTH>(std::forward<Body>(body));
 }
 
 // A guarded call: any exception raised inside it, in the generic calls it
@@ -26,11 +34,7 @@ std::int32_t unguarded(Body &&body) noexcept
 template <typename Body>
 std::int32_t guarded(Body &&body) noexcept
 {
-    try {
-        return body();
-    } catch (...) {
-        return ZELMICSPI_ERR_EXCEPTION;
-    }
+    return catching<ZELMICSPI_ERR_EXCEPTION>(std::forward<Body>(body));
 }
 
 } // namespace zelmic::process
