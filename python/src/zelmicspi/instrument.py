@@ -6,7 +6,7 @@ import ctypes
 import os
 import threading
 from ctypes import byref, c_int32, c_uint8, c_uint16, c_uint32
-from typing import Callable, Dict, List, NamedTuple, Optional, Union
+from typing import Callable, Dict, List, NamedTuple, Optional, Tuple, Union
 
 from ._bytes import input_bytes, size_argument
 from ._library import WINDOWS, Library, Record7, library
@@ -42,12 +42,20 @@ _serial_lock = threading.Lock()
 _serial_open: Dict[bool, int] = {False: 0, True: 0}
 
 
-def _device_bytes(device: Device) -> bytes:
+def _device_path(device: Device) -> Tuple[str, bytes]:
+    """The device's path as text, and as the bytes the transports take.
+
+    Refused before anything is opened: a path that is not text (TypeError),
+    and one with a NUL character (ValueError, as Python's own file calls do),
+    which the transports would cut there and open another device.
+    """
     text = os.fspath(device)
     if not isinstance(text, str):
-        raise TypeError("device must be a str or a path")
+        raise TypeError(f"device must be a str or a path, not {type(device).__name__}")
+    if "\0" in text:
+        raise ValueError(f"device path holds a NUL character: {text!r}")
     # The Windows transports take the ANSI code page; POSIX paths are bytes.
-    return text.encode("mbcs") if WINDOWS else os.fsencode(text)
+    return text, text.encode("mbcs") if WINDOWS else os.fsencode(text)
 
 
 class Instrument:
@@ -335,13 +343,13 @@ def open_usb(device: Device, baud: int = 0, timeout_ms: Optional[int] = None, *,
     false. Raises TransportError (with ``device``) when the device can't be
     opened, and the identification's error if that fails.
     """
-    lib = library()
-    path = os.fspath(device)
+    path, encoded = _device_path(device)
     baud = size_argument(baud, "baud")
     if timeout_ms is not None:
         timeout_ms = size_argument(timeout_ms, "timeout_ms")
+    lib = library()
     handle = c_uint32(0)
-    result = lib.QUENVOUSB_Open(_device_bytes(path), baud, byref(handle))
+    result = lib.QUENVOUSB_Open(encoded, baud, byref(handle))
     if result != 0:
         raise error_for(result, f"opening USB device {path} (QUENVOUSB_Open)", device=str(path))
     instrument = Instrument(lib, handle.value, str(path), "usb", False)
@@ -362,10 +370,10 @@ def open_serial(device: Device, baud: int = 0, block_mode: bool = False, *, iden
     instrument is open in the other raises ValueError. The instrument is
     identified on open unless ``identify`` is false.
     """
-    lib = library()
-    path = os.fspath(device)
+    path, encoded = _device_path(device)
     baud = size_argument(baud, "baud")
     block_mode = bool(block_mode)
+    lib = library()
     handle = c_uint32(0)
     with _serial_lock:
         if _serial_open[not block_mode]:
@@ -374,7 +382,7 @@ def open_serial(device: Device, baud: int = 0, block_mode: bool = False, *, iden
                 f"instrument(s) are open with block_mode={not block_mode}"
             )
         lib.QUENVOSERIAL_SetBlockmode(1 if block_mode else 0)
-        result = lib.QUENVOSERIAL_Open(_device_bytes(path), baud, byref(handle))
+        result = lib.QUENVOSERIAL_Open(encoded, baud, byref(handle))
         if result != 0:
             raise error_for(result, f"opening serial device {path} (QUENVOSERIAL_Open)", device=str(path))
         _serial_open[block_mode] += 1
