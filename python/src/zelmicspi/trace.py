@@ -21,6 +21,10 @@ FILE_NAME = "zelmicLog.txt"
 # A trace line is cut at 255 UTF-16 code units; one more for the terminator.
 _LINE_UNITS = 256
 
+# The USB link's line when no reply began within the time-out (a test keeps
+# it the library's).
+TIMED_OUT_LINE = "+++ read frame header identifier 0x22 failed (timeout)"
+
 
 def last_line() -> str:
     """The latest trace line, without its terminator ("" before the first)."""
@@ -29,6 +33,12 @@ def last_line() -> str:
     units = list(buffer)
     end = units.index(0) if 0 in units else len(units)
     return bytes(buffer)[: 2 * end].decode("utf-16-le", errors="replace")
+
+
+def says_reply_timed_out() -> bool:
+    """Whether the latest line is the USB link's: no reply in time. A line
+    without bytes is its text and a space."""
+    return last_line().rstrip(" ") == TIMED_OUT_LINE
 
 
 def file_path() -> Path:
