@@ -43,3 +43,24 @@ def test_after_a_hang_up_requests_cannot_go_out(line, code):
         with pytest.raises(zelmicspi.LinkError if line == "usb" else zelmicspi.TransportError) as raised:
             inst.no2_addition()
         assert raised.value.code == code
+
+
+@pytest.mark.parametrize(
+    "call, cls, meaning",
+    [
+        (lambda inst: inst.set_no2_addition(NO2), zelmicspi.LinkError, "-3 (reply did not arrive in time)"),
+        (lambda inst: inst.write(0x3001, b"\x01"), zelmicspi.LinkError, "-3 (reply did not arrive in time)"),
+        (lambda inst: inst.read_write(0x3001, b"\x01", write=True), zelmicspi.LinkError, "-3 (reply did not arrive in time)"),
+        (lambda inst: inst.read(zelmicspi.QUENVO_NO2_ADDITION, size=7), zelmicspi.LinkError, "-2 (reply did not arrive)"),
+    ],
+    ids=["setter", "write", "read_write", "read"],
+)
+def test_a_reply_too_late_for_its_call_is_not_taken_by_the_next(call, cls, meaning):
+    # Every reply comes 400 ms late: too late for a 100 ms time-out, in time for 1000 ms.
+    with connected("usb", identify=False, timeout_ms=100, delay_ms=400) as inst:
+        with pytest.raises(zelmicspi.Error) as raised:
+            call(inst)
+        assert type(raised.value) is cls and str(raised.value).endswith(f"failed: {meaning}")
+        inst.set_timeout(1000)
+        # Taken as its own, the late reply of the failed call would read as the box serial.
+        assert inst.box_serial() == bytes.fromhex("4D 3C 2B 1A")

@@ -1,14 +1,15 @@
 """The package's tables against the sources they copy: the tool's command
-names and result names, and the library's exported symbols on both systems
+names and result names, the library's exported symbols on both systems
 (the Windows side cannot be loaded here, so its names and stack sizes are
-checked against the DLL's export list)."""
+checked against the DLLs' export lists), and the trace line and default
+time-out the package relies on."""
 
 import ctypes
 import re
 
 from conftest import REPOSITORY
 
-from zelmicspi import _library
+from zelmicspi import _library, instrument, trace
 from zelmicspi.codes import COMMAND_CODES
 from zelmicspi.errors import RESULT_NAMES
 
@@ -47,8 +48,8 @@ def test_result_names_are_the_tools():
     assert RESULT_NAMES == tool
 
 
-def windows_exports():
-    text = (REPOSITORY / "src" / "platform" / "win32" / "zelmicspi.def").read_text()
+def windows_exports(definitions=REPOSITORY / "src" / "platform" / "win32" / "zelmicspi.def"):
+    text = definitions.read_text()
     return [line.strip() for line in text.split("EXPORTS", 1)[1].splitlines() if line.strip() and not line.strip().startswith(";")]
 
 
@@ -75,3 +76,19 @@ def test_linux_cxx_symbols_match_the_version_script():
     script = (REPOSITORY / "src" / "zelmicspi.map").read_text()
     mangled = set(re.findall(r"(_Z\w+);", script))
     assert mangled == {linux for linux, _, _, _ in _library.CXX_CALLS.values()}
+
+
+def test_windows_transport_calls_match_the_dlls_exports():
+    for definitions, calls in [("quenvoUSB.def", _library.USB_CALLS), ("quenvoSerial.def", _library.SERIAL_CALLS)]:
+        exports = dict(export.split("@") for export in windows_exports(REPOSITORY / "drivers" / "win32" / definitions))
+        assert {name: int(exports[name]) for name in calls} == {name: stack_bytes_on_win32(argtypes) for name, argtypes in calls.items()}
+
+
+def test_the_timed_out_line_is_the_librarys():
+    header = (REPOSITORY / "src" / "trace_texts" / "trace_texts.h").read_text()
+    texts = dict(re.findall(r'inline constexpr char (\w+)\[\] = "([^"]*)";', header))
+    assert trace.TIMED_OUT_LINE == texts["lead_timeout"]
+
+
+def test_the_default_timeout_is_the_transports():
+    assert instrument.DEFAULT_TIMEOUT_MS == header_constants()["QUENVOUSB_DEFAULT_TIMEOUT_MS"]

@@ -86,11 +86,14 @@ CXX_CALLS: Dict[str, Tuple[str, str, Optional[type], Tuple[type, ...]]] = {
 }
 
 # What the package calls in the transports directly: opening a connection,
-# the USB purge and the process-wide block-mode switch. All __stdcall on
-# 32-bit Windows, all returning a result code.
+# the USB read, purge and time-out that settle a line after a failure, and
+# the process-wide block-mode switch. All __stdcall on 32-bit Windows, all
+# returning a result code.
 USB_CALLS: Dict[str, Tuple[type, ...]] = {
     "QUENVOUSB_Open": (c_char_p, _u32, POINTER(_u32)),
+    "QUENVOUSB_Read": (_u32, _buffer, _u32, POINTER(_u32)),
     "QUENVOUSB_Purge": (_u32,),
+    "QUENVOUSB_SetTimeout": (_u32, _u32),
 }
 SERIAL_CALLS: Dict[str, Tuple[type, ...]] = {
     "QUENVOSERIAL_Open": (c_char_p, _u32, POINTER(_u32)),

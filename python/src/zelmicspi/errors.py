@@ -8,6 +8,12 @@ sent by the instrument). -6, a guarded call that failed inside the library,
 is a plain :class:`Error`. Every message names the code as the ``zelmic`` tool
 does, e.g. ``reading the ident (ZELMICSPI_GetIdent) failed: -2 (reply did not
 arrive)``.
+
+A call that wants a status word (a write, a setter, a read_write of size 0)
+returns -3 when its reply did not come in time, as when a reply is too
+short. Over USB the library's trace tells the two apart; a time-out is then
+a :class:`LinkError` that keeps the -3 as its code: ``... failed: -3 (reply
+did not arrive in time)``.
 """
 
 from __future__ import annotations
@@ -32,9 +38,12 @@ RESULT_NAMES: Dict[int, str] = {
     -106: "invalid argument",
 }
 STATUS_WORD_NAME = "status word from the instrument"
+# What -3 means when the trace says the reply timed out.
+TIMED_OUT_NAME = "reply did not arrive in time"
 
 LINK_CODES = frozenset({-1, -2, -5})
 REPLY_CODES = frozenset({-3, -4})
+ERR_LENGTH = -3
 TRANSPORT_CODES = frozenset(range(-106, -99))
 
 
@@ -54,15 +63,16 @@ class Error(Exception):
 
     code: int
 
-    def __init__(self, code: int, what: str = "a zelmicspi call") -> None:
-        super().__init__(f"{what} failed: {describe_result(code)}")
+    def __init__(self, code: int, what: str = "a zelmicspi call", meaning: Optional[str] = None) -> None:
+        described = describe_result(code) if meaning is None else f"{code} ({meaning})"
+        super().__init__(f"{what} failed: {described}")
         self.code = code
 
 
 class LinkError(Error):
     """The exchange itself failed: the request was not written (-1), the reply
     did not arrive whole (-2: time-out, short count, hang-up on USB), or the
-    handle is invalid (-5)."""
+    handle is invalid (-5). Also a -3 whose reply, over USB, timed out."""
 
 
 class ReplyError(Error):
@@ -92,8 +102,11 @@ class TransportError(Error):
         self.device = device
 
 
-def error_for(code: int, what: str, device: Optional[str] = None) -> Error:
-    """The exception for a non-zero result code."""
+def error_for(code: int, what: str, device: Optional[str] = None, timed_out: bool = False) -> Error:
+    """The exception for a non-zero result code; ``timed_out`` when the
+    trace says the call's reply timed out, which makes a -3 a LinkError."""
+    if timed_out and code == ERR_LENGTH:
+        return LinkError(code, what, TIMED_OUT_NAME)
     if code in LINK_CODES:
         return LinkError(code, what)
     if code in REPLY_CODES:

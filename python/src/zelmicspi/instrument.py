@@ -6,18 +6,34 @@ import ctypes
 import os
 import threading
 from ctypes import byref, c_int32, c_uint8, c_uint16, c_uint32
-from typing import Callable, Dict, List, NamedTuple, Optional, Union
+from typing import Callable, Dict, List, NamedTuple, Optional, Tuple, Union
 
+from . import trace
 from ._bytes import input_bytes, size_argument
 from ._library import WINDOWS, Library, Record7, library
 from .codes import CommandCode, command_code
-from .errors import check, error_for
+from .errors import ERR_LENGTH, Error, check, error_for
 
 Device = Union[str, "os.PathLike[str]"]
 
 RECORD_SIZE = 7
 BOX_SERIAL_SIZE = 4
 MAX_BOX_CAPACITY = 32767  # as the zelmic tool allows
+DEFAULT_TIMEOUT_MS = 1000  # the USB transport's (a test keeps it the header's)
+
+# The failures after which the instrument's reply may still be on its way
+# over USB: the request not written (part of it may have gone out), the reply
+# not whole, too short (a write's or a setter's time-out is also -3), or a
+# guarded call that gave up part-way (-6). A status word, an empty box list
+# (-4) or a bad handle (-5) leave nothing: the whole reply came, or nothing
+# went out.
+REPLY_MAY_BE_IN_FLIGHT = frozenset({-1, -2, -3, -6})
+
+# Quiet means no byte for one time-out, and never less than half a second:
+# an instrument that missed a short time-out is seldom much later than that.
+# A line that never goes quiet is given up on after a while.
+_LEAST_QUIET_MS = 500
+_MOST_QUIET_ROUNDS = 20
 
 
 class Identity(NamedTuple):
@@ -42,12 +58,20 @@ _serial_lock = threading.Lock()
 _serial_open: Dict[bool, int] = {False: 0, True: 0}
 
 
-def _device_bytes(device: Device) -> bytes:
+def _device_path(device: Device) -> Tuple[str, bytes]:
+    """The device's path as text, and as the bytes the transports take.
+
+    Refused before anything is opened: a path that is not text (TypeError),
+    and one with a NUL character (ValueError, as Python's own file calls do),
+    which the transports would cut there and open another device.
+    """
     text = os.fspath(device)
     if not isinstance(text, str):
-        raise TypeError("device must be a str or a path")
+        raise TypeError(f"device must be a str or a path, not {type(device).__name__}")
+    if "\0" in text:
+        raise ValueError(f"device path holds a NUL character: {text!r}")
     # The Windows transports take the ANSI code page; POSIX paths are bytes.
-    return text.encode("mbcs") if WINDOWS else os.fsencode(text)
+    return text, text.encode("mbcs") if WINDOWS else os.fsencode(text)
 
 
 class Instrument:
@@ -56,6 +80,12 @@ class Instrument:
     Use it as a context manager, or call :meth:`close`. Every call raises a
     :class:`zelmicspi.Error` subclass when the library reports a failure, and
     ValueError once the instrument is closed.
+
+    A late reply is never taken for the next call's: over USB, after a
+    failure whose reply may still be on its way (-1, -2, -3 or -6), the call
+    waits until the line has been quiet for the time-out (at least 500 ms),
+    discards what came (QUENVOUSB_Purge) and only then raises. A serial line
+    needs none: its transport discards stale input at every exchange.
 
     Threads: an instrument may be shared by threads. Its calls run one at a
     time (raw :meth:`transceive` exchanges included, which the library itself
@@ -79,6 +109,7 @@ class Instrument:
         self._lib = lib
         self._handle: Optional[int] = handle
         self._lock = threading.Lock()
+        self._timeout_ms = DEFAULT_TIMEOUT_MS
         self.device = device
         self.link = link
         self.block_mode = block_mode
@@ -139,9 +170,38 @@ class Instrument:
 
     def _call(self, function: Callable[..., int], what: str, *args: object) -> None:
         with self._lock:
-            result = function(self._live(), *args)
-        if result != 0:
+            handle = self._live()
+            self._check(handle, function(handle, *args), what)
+
+    def _check(self, handle: int, result: int, what: str, settle: bool = True) -> None:
+        """Raise the exception for a failed call, once a late reply it may
+        have left on a USB line is gone (unless ``settle`` is false). Called
+        with the lock held, so that no call of this instrument goes between."""
+        if result == 0:
+            return
+        if self.link != "usb":
             raise error_for(result, what)
+        # The trace is read first: it is the call's latest line only until
+        # the next exchange.
+        timed_out = result == ERR_LENGTH and trace.says_reply_timed_out()
+        error: Error = error_for(result, what, timed_out=timed_out)
+        if settle and result in REPLY_MAY_BE_IN_FLIGHT:
+            self._settle(handle)
+        raise error
+
+    def _settle(self, handle: int) -> None:
+        """Wait until the line has been quiet for a while, then discard what
+        is left, and restore the time-out."""
+        lib = self._lib
+        if lib.QUENVOUSB_SetTimeout(handle, max(self._timeout_ms, _LEAST_QUIET_MS)) != 0:
+            return
+        scratch = ctypes.create_string_buffer(256)
+        count = c_uint32(0)
+        for _ in range(_MOST_QUIET_ROUNDS):
+            if lib.QUENVOUSB_Read(handle, scratch, len(scratch), byref(count)) != 0 or count.value == 0:
+                break
+        lib.QUENVOUSB_Purge(handle)
+        lib.QUENVOUSB_SetTimeout(handle, self._timeout_ms)
 
     # ---- link ----------------------------------------------------------
 
@@ -173,6 +233,7 @@ class Instrument:
         library's own time-outs: there this does nothing."""
         milliseconds = size_argument(milliseconds, "milliseconds")
         self._call(self._lib.ZELMICSPI_SetTimeout, "setting the time-out (ZELMICSPI_SetTimeout)", milliseconds)
+        self._timeout_ms = milliseconds
 
     def purge(self) -> None:
         """Discard what waits in both directions of a USB line, the bytes the
@@ -191,14 +252,24 @@ class Instrument:
         """Ask the instrument for its ident and serial number, keep them in
         :attr:`ident` and :attr:`serial_number`, and make them the identity
         every later command request of the process carries."""
+        return self._identify(settle=True)
+
+    def _identify(self, settle: bool) -> Identity:
         ident = c_uint16(0)
         serial_number = c_uint32(0)
         with self._lock:
             handle = self._live()
-            check(self._lib.ZELMICSPI_GetIdent(handle, byref(ident)), "reading the ident (ZELMICSPI_GetIdent)")
-            check(
+            self._check(
+                handle,
+                self._lib.ZELMICSPI_GetIdent(handle, byref(ident)),
+                "reading the ident (ZELMICSPI_GetIdent)",
+                settle,
+            )
+            self._check(
+                handle,
                 self._lib.ZELMICSPI_GetSerialNumber(handle, byref(serial_number)),
                 "reading the serial number (ZELMICSPI_GetSerialNumber)",
+                settle,
             )
             self.ident, self.serial_number = ident.value, serial_number.value
         return Identity(ident.value, serial_number.value)
@@ -320,7 +391,9 @@ class Instrument:
 def _identify_or_close(instrument: Instrument, identify: bool) -> Instrument:
     if identify:
         try:
-            instrument.identify()
+            # A failure closes the line, and opening it again discards what
+            # came late: no need to wait for it to go quiet.
+            instrument._identify(settle=False)
         except BaseException:
             instrument.close()
             raise
@@ -335,13 +408,13 @@ def open_usb(device: Device, baud: int = 0, timeout_ms: Optional[int] = None, *,
     false. Raises TransportError (with ``device``) when the device can't be
     opened, and the identification's error if that fails.
     """
-    lib = library()
-    path = os.fspath(device)
+    path, encoded = _device_path(device)
     baud = size_argument(baud, "baud")
     if timeout_ms is not None:
         timeout_ms = size_argument(timeout_ms, "timeout_ms")
+    lib = library()
     handle = c_uint32(0)
-    result = lib.QUENVOUSB_Open(_device_bytes(path), baud, byref(handle))
+    result = lib.QUENVOUSB_Open(encoded, baud, byref(handle))
     if result != 0:
         raise error_for(result, f"opening USB device {path} (QUENVOUSB_Open)", device=str(path))
     instrument = Instrument(lib, handle.value, str(path), "usb", False)
@@ -362,10 +435,10 @@ def open_serial(device: Device, baud: int = 0, block_mode: bool = False, *, iden
     instrument is open in the other raises ValueError. The instrument is
     identified on open unless ``identify`` is false.
     """
-    lib = library()
-    path = os.fspath(device)
+    path, encoded = _device_path(device)
     baud = size_argument(baud, "baud")
     block_mode = bool(block_mode)
+    lib = library()
     handle = c_uint32(0)
     with _serial_lock:
         if _serial_open[not block_mode]:
@@ -374,7 +447,7 @@ def open_serial(device: Device, baud: int = 0, block_mode: bool = False, *, iden
                 f"instrument(s) are open with block_mode={not block_mode}"
             )
         lib.QUENVOSERIAL_SetBlockmode(1 if block_mode else 0)
-        result = lib.QUENVOSERIAL_Open(_device_bytes(path), baud, byref(handle))
+        result = lib.QUENVOSERIAL_Open(encoded, baud, byref(handle))
         if result != 0:
             raise error_for(result, f"opening serial device {path} (QUENVOSERIAL_Open)", device=str(path))
         _serial_open[block_mode] += 1

@@ -21,6 +21,12 @@ from ._library import ENVIRONMENT_VARIABLE
 
 PROGRAM = "zelmic-sim"
 
+_U16_MAX = 0xFFFF
+_U32_MAX = 0xFFFFFFFF
+_I32_MAX = 0x7FFFFFFF
+# Numbers given even when 0: the identity, and a cut to nothing.
+_FLAGS_KEPT_AT_ZERO = frozenset({"ident", "serial_number", "truncate"})
+
 
 class SimulatorError(RuntimeError):
     """The simulator could not be found or started; the message says why."""
@@ -62,6 +68,10 @@ class Simulator:
       closes);
     - ``program``: the simulator to run (default: :func:`find_program`).
 
+    Each number is an int within what the program takes (``ident`` 0 to
+    0xFFFF, ``truncate`` 0 to 2**31 - 1, the others 0 to 2**32 - 1):
+    another type raises TypeError, a value outside ValueError.
+
     A context manager: the simulator starts on entry (or with :meth:`start`)
     and is stopped on exit (or with :meth:`stop`).
     """
@@ -73,10 +83,10 @@ class Simulator:
         block_mode: bool = False,
         ident: Optional[int] = None,
         serial_number: Optional[int] = None,
-        stray: int = 0,
-        delay_ms: int = 0,
+        stray: Optional[int] = 0,
+        delay_ms: Optional[int] = 0,
         truncate: Optional[int] = None,
-        extra: int = 0,
+        extra: Optional[int] = 0,
         no_reply: bool = False,
         hang_up: bool = False,
         program: Optional["os.PathLike[str]"] = None,
@@ -89,17 +99,23 @@ class Simulator:
             self._arguments.append("--serial")
         if self.block_mode:
             self._arguments.append("--block-mode")
-        for flag, value in (
-            ("--ident", ident),
-            ("--serial-number", serial_number),
-            ("--stray", stray or None),
-            ("--delay", delay_ms or None),
-            ("--truncate", truncate),
-            ("--extra", extra or None),
+        # Each number's argument, flag and the largest value the program takes.
+        for name, value, flag, most in (
+            ("ident", ident, "--ident", _U16_MAX),
+            ("serial_number", serial_number, "--serial-number", _U32_MAX),
+            ("stray", stray, "--stray", _U32_MAX),
+            ("delay_ms", delay_ms, "--delay", _U32_MAX),
+            ("truncate", truncate, "--truncate", _I32_MAX),
+            ("extra", extra, "--extra", _U32_MAX),
         ):
-            if value is not None:
-                if isinstance(value, bool) or not isinstance(value, int) or value < 0:
-                    raise ValueError(f"{flag[2:]} must be a non-negative int, got {value!r}")
+            if value is None:
+                continue
+            if isinstance(value, bool) or not isinstance(value, int):
+                raise TypeError(f"{name} must be an int, not {type(value).__name__}")
+            if not 0 <= value <= most:
+                raise ValueError(f"{name} must be 0 to {most}, got {value}")
+            # A zero fault is no fault: the flag is left out.
+            if value or name in _FLAGS_KEPT_AT_ZERO:
                 self._arguments += [flag, str(value)]
         if no_reply:
             self._arguments.append("--no-reply")

@@ -21,6 +21,10 @@ FILE_NAME = "zelmicLog.txt"
 # A trace line is cut at 255 UTF-16 code units; one more for the terminator.
 _LINE_UNITS = 256
 
+# The USB link's line when no reply began within the time-out (a test keeps
+# it the library's).
+TIMED_OUT_LINE = "+++ read frame header identifier 0x22 failed (timeout)"
+
 
 def last_line() -> str:
     """The latest trace line, without its terminator ("" before the first)."""
@@ -29,6 +33,12 @@ def last_line() -> str:
     units = list(buffer)
     end = units.index(0) if 0 in units else len(units)
     return bytes(buffer)[: 2 * end].decode("utf-16-le", errors="replace")
+
+
+def says_reply_timed_out() -> bool:
+    """Whether the latest line is the USB link's: no reply in time. A line
+    without bytes is its text and a space."""
+    return last_line().rstrip(" ") == TIMED_OUT_LINE
 
 
 def file_path() -> Path:
@@ -57,23 +67,41 @@ def log(prefix: Optional[str], data: object = b"") -> None:
     """Add trace lines of your own: ``prefix``, then ``data`` in hex, at most
     10 bytes a line, each line starting with the prefix.
 
-    ``data`` is any bytes-like object. At least one line is always written.
+    ``prefix`` is text (a str) or None for none; bytes are refused with
+    TypeError rather than guessed at, and a NUL character, where the
+    library's text would end, with ValueError. ``data`` is any bytes-like
+    object. At least one line is always written.
     """
+    if prefix is not None and not isinstance(prefix, str):
+        raise TypeError(f"the prefix must be a str or None, not {type(prefix).__name__}")
     payload = input_bytes(data, "data")
     text = None
     if prefix is not None:
+        if "\0" in prefix:
+            raise ValueError("the prefix holds a NUL character, where the library would end it")
         encoded = prefix.encode("utf-16-le") + b"\0\0"
         text = ctypes.create_string_buffer(encoded, len(encoded))
     library().LogData(text, payload or None, len(payload))
+
+
+# The largest address a pointer of this process holds.
+_MAX_ADDRESS = (1 << (8 * ctypes.sizeof(ctypes.c_void_p))) - 1
 
 
 def set_log_callback(value: Optional[int]) -> None:
     """Store a pointer-sized value (an address, or None for NULL) in the
     library's callback slot (ZELMICSPI_SetLogCallback).
 
+    Raises TypeError for anything but an int or None, and OverflowError, as
+    Python does for an int that does not fit a C type, for an int outside 0
+    to the largest address (2**64 - 1 in a 64-bit process), which would
+    otherwise be cut to its low bits.
+
     The library never calls what the slot holds: it exists for applications
     built against it. Read trace lines with :func:`last_line` instead.
     """
     if value is not None and (isinstance(value, bool) or not isinstance(value, int)):
         raise TypeError(f"the callback slot holds an address (an int) or None, not {type(value).__name__}")
+    if value is not None and not 0 <= value <= _MAX_ADDRESS:
+        raise OverflowError(f"the callback slot holds an address from 0 to 0x{_MAX_ADDRESS:X}, not {value}")
     library().ZELMICSPI_SetLogCallback(value)
