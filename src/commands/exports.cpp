@@ -28,7 +28,8 @@ ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_CallMethod(uint32_t handle, int32
 ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_GetSerialNumberBox(uint32_t handle, uint8_t *serial)
 {
     return process::unguarded(
-        [&] { return commands::get_value(handle, trace_text::get_serial_box, ZELMICSPI_CMD_SERIAL, serial, 4); });
+        [&] { return commands::get_value(handle, trace_text::get_serial_box, ZELMICSPI_CMD_SERIAL, serial,
+                                   ZELMICSPI_BOX_SERIAL_SIZE); });
 }
 
 ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_SetNO2Addition(uint32_t handle, zelmicspi_record7 record)
