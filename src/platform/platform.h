@@ -87,8 +87,13 @@ bool temp_file_path(const char *name, FilePath &path) noexcept;
 // Delete a file; whether it existed is not reported.
 void delete_file(const FilePath &path) noexcept;
 
-// Open path for appending (creating it if needed), write length bytes of
-// line and a CR LF, close it. Returns false if the file can't be opened.
+// Open path for appending (creating it, private to the process's user, if
+// needed), write length bytes of line and a CR LF, close it. Never blocks in
+// the open, and holds nothing open across an exec. Writes nothing unless the
+// file is a regular file of its own, with no other name (a link), and on
+// POSIX owned by the effective user: anything else in its place may have
+// been planted by another user. Returns false if nothing was written for that
+// or because the file can't be opened.
 bool append_line(const FilePath &path, const char *line, std::size_t length) noexcept;
 
 } // namespace zelmic::platform
