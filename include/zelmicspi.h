@@ -120,6 +120,10 @@
  * for it (the open never blocks) and no signal reaches the host from it. No
  * handle to the file is held between lines or passed to a child process.
  *
+ * Each line goes to the file with its CR LF in one write. When a write falls
+ * short (a full disk), the next line that is written starts with a CR LF of
+ * its own, so the cut line is never joined to it.
+ *
  * Prefixes:
  * - ">>>" USB request and status, "<<<" USB reply
  * - "BT>" / "BT<" block-mode serial request / reply

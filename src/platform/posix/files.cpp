@@ -70,7 +70,7 @@ bool is_our_own_file(int fd) noexcept
 
 } // namespace
 
-bool append_line(const FilePath &path, const char *line, std::size_t length) noexcept
+FileEnd append_line(const FilePath &path, const char *line, std::size_t length, bool break_first) noexcept
 {
     // Never follow a symbolic link planted under our name; never block in
     // the open (of a FIFO without a reader, which would hold the trace lock,
@@ -79,16 +79,25 @@ bool append_line(const FilePath &path, const char *line, std::size_t length) noe
     const int flags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     FileDescriptor file(::open(path.units, flags, 0600));
     if (file.get() < 0 || !is_our_own_file(file.get()))
-        return false;
+        return FileEnd::unchanged;
     static const char line_break[2] = {'\r', '\n'};
-    iovec parts[2] = {{const_cast<char *>(line), length}, {const_cast<char *>(line_break), sizeof line_break}};
+    iovec parts[3] = {{const_cast<char *>(line_break), sizeof line_break},
+                      {const_cast<char *>(line), length},
+                      {const_cast<char *>(line_break), sizeof line_break}};
+    const int first = break_first ? 0 : 1;
+    const std::size_t total = (break_first ? sizeof line_break : 0) + length + sizeof line_break;
     // One writev per line, so that lines from concurrent processes appending
     // to the same file do not interleave within a line.
     ssize_t written;
     do {
-        written = ::writev(file.get(), parts, 2);
+        written = ::writev(file.get(), parts + first, 3 - first);
     } while (written < 0 && errno == EINTR);
-    return true;
+    if (written <= 0)
+        return FileEnd::unchanged;
+    const auto count = static_cast<std::size_t>(written);
+    if (count == total || (break_first && count == sizeof line_break))
+        return FileEnd::line_break;
+    return FileEnd::cut;
 }
 
 } // namespace zelmic::platform

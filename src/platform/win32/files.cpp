@@ -62,7 +62,7 @@ bool is_our_own_file(HANDLE file) noexcept
 
 } // namespace
 
-bool append_line(const FilePath &path, const char *line, std::size_t length) noexcept
+FileEnd append_line(const FilePath &path, const char *line, std::size_t length, bool break_first) noexcept
 {
     // FILE_APPEND_DATA without FILE_WRITE_DATA makes every write land at the
     // end of the file, even when another process appends at the same time.
@@ -76,21 +76,29 @@ bool append_line(const FilePath &path, const char *line, std::size_t length) noe
     FileHandle file(CreateFileW(path.units, access, sharing, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (file.get() == INVALID_HANDLE_VALUE || !is_our_own_file(file.get()))
-        return false;
-    DWORD written = 0;
-    // One write per line, so that concurrent appenders never split a line;
-    // only a line longer than any the trace makes goes out in two.
-    char whole[512];
-    if (length + 2 <= sizeof whole) {
-        std::memcpy(whole, line, length);
-        whole[length] = '\r';
-        whole[length + 1] = '\n';
-        (void)WriteFile(file.get(), whole, static_cast<DWORD>(length + 2), &written, nullptr);
-    } else {
-        (void)WriteFile(file.get(), line, static_cast<DWORD>(length), &written, nullptr);
-        (void)WriteFile(file.get(), "\r\n", 2, &written, nullptr);
+        return FileEnd::unchanged;
+    if (length > append_line_capacity)
+        length = append_line_capacity;
+    // One write per line, so that concurrent appenders never split a line.
+    char whole[2 + append_line_capacity + 2];
+    std::size_t total = 0;
+    if (break_first) {
+        whole[total++] = '\r';
+        whole[total++] = '\n';
     }
-    return true;
+    std::memcpy(whole + total, line, length);
+    total += length;
+    whole[total++] = '\r';
+    whole[total++] = '\n';
+    // A failed write (a full disk) may still have written part of it: the
+    // count tells.
+    DWORD written = 0;
+    (void)WriteFile(file.get(), whole, static_cast<DWORD>(total), &written, nullptr);
+    if (written == 0)
+        return FileEnd::unchanged;
+    if (written == total || (break_first && written == 2))
+        return FileEnd::line_break;
+    return FileEnd::cut;
 }
 
 } // namespace zelmic::platform
