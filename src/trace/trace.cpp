@@ -20,6 +20,10 @@ namespace {
 // mutex while the file is off.
 platform::Mutex file_lock;
 platform::FilePath trace_path ZELMIC_GUARDED_BY(file_lock); // empty: no file
+// The file ends within a line: a write fell short (a full disk) and no line
+// has ended since. The next line written starts with a line break of its
+// own, so that no reader takes the cut line and that one for one line.
+bool file_cut ZELMIC_GUARDED_BY(file_lock) = false;
 
 class ZELMIC_CAPABILITY("mutex") SpinLock {
 public:
@@ -164,13 +168,24 @@ void emit(Line<line_capacity> &line) noexcept
     }
     if (!logging_on.load(std::memory_order_relaxed))
         return;
+    static_assert(line_capacity <= platform::append_line_capacity);
     char narrow[line_capacity];
     std::size_t length = to_8bit(text, narrow);
     platform::MutexGuard guard(file_lock);
-    // A file that can't be opened loses the line without a report: the
-    // trace has nowhere to report its own failures.
-    if (trace_path.units[0] != 0)
-        (void)platform::append_line(trace_path, narrow, length);
+    if (trace_path.units[0] == 0)
+        return;
+    // A file that can't be opened, or is not ours, loses the line without a
+    // report: the trace has nowhere to report its own failures.
+    switch (platform::append_line(trace_path, narrow, length, file_cut)) {
+    case platform::FileEnd::unchanged:
+        break;
+    case platform::FileEnd::line_break:
+        file_cut = false;
+        break;
+    case platform::FileEnd::cut:
+        file_cut = true;
+        break;
+    }
 }
 
 // Keep one of the library's own lines unbuilt, unless the file has been
@@ -249,6 +264,7 @@ void on_load() noexcept ZELMIC_NO_THREAD_SAFETY_ANALYSIS
     file_lock.init();
     last = LastLine{};
     trace_path.units[0] = 0;
+    file_cut = false;
     logging_on = false;
     callback_slot.store(nullptr);
 }
@@ -284,6 +300,7 @@ void start_logging() noexcept
     // than a cut path that would name, delete and write some other file.
     if (platform::temp_file_path(ZELMICSPI_TRACE_FILE_NAME, trace_path))
         platform::delete_file(trace_path);
+    file_cut = false; // a new file, or none
     logging_on.store(true);
 }
 
