@@ -85,7 +85,7 @@ def test_windows_transport_calls_match_the_dlls_exports():
 
 
 def test_the_timed_out_line_is_the_librarys():
-    header = (REPOSITORY / "src" / "trace_texts" / "trace_texts.h").read_text()
+    header = (REPOSITORY / "common" / "trace_texts" / "trace_texts.h").read_text()
     texts = dict(re.findall(r'inline constexpr char (\w+)\[\] = "([^"]*)";', header))
     assert trace.TIMED_OUT_LINE == texts["lead_timeout"]
 
