@@ -33,7 +33,7 @@
 
 namespace sim = zelmic::sim;
 using Clock = std::chrono::steady_clock;
-using testsupport::open_descriptors;
+using zelmic::diagnostics::open_descriptors;
 
 namespace {
 

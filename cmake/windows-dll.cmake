@@ -6,7 +6,7 @@
 # plain names. A 64-bit build takes <name>-x64.def beside the given file: x64
 # has one calling convention and no @N, and the Microsoft compiler encodes
 # C++ names differently there. A MinGW DLL also gets
-# src/platform/win32/runtime.cpp, so that the host can load and unload it
+# common/mingw_runtime/runtime.cpp, so that the host can load and unload it
 # without end.
 #
 # The linker's own import library would then name the plain symbols too, and
@@ -47,7 +47,7 @@ function(zelmicspi_plain_dll target def_file)
     # replaced or released there; the 64-bit runtime has no frame registry,
     # and only the 32-bit one needs its calls wrapped.
     if(MINGW)
-        target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/platform/win32/runtime.cpp)
+        target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/common/mingw_runtime/runtime.cpp)
         if(ZELMICSPI_WINDOWS_ARCH STREQUAL "x86")
             target_link_options(${target} PRIVATE -Wl,--wrap=pthread_once -Wl,--wrap=pthread_mutex_lock
                 -Wl,--wrap=pthread_mutex_trylock -Wl,--wrap=__deregister_frame_info)

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "check.h"
-#include "frame/buffer.h"
-#include "frame/state.h"
+#include "process/buffer.h"
+#include "process/state.h"
 #include "quenvoSerial.h"
 #include "scripted_transport.h"
 #include "wire_format.h"
@@ -223,13 +223,13 @@ void call(FuzzedDataProvider &in)
     case 3: {
         std::uint16_t ident = 0xA5A5;
         ZELMICSPI_GetIdent(device.handle, &ident);
-        FUZZ_CHECK(ident == 0xA5A5 || ident == zelmic::frame::current_ident.load());
+        FUZZ_CHECK(ident == 0xA5A5 || ident == zelmic::process::current_ident.load());
         break;
     }
     case 4: {
         std::uint32_t number = sentinel32;
         if (ZELMICSPI_GetSerialNumber(device.handle, &number) == ZELMICSPI_OK)
-            FUZZ_CHECK(number == zelmic::frame::current_serial_number.load());
+            FUZZ_CHECK(number == zelmic::process::current_serial_number.load());
         else
             FUZZ_CHECK(number == sentinel32);
         break;

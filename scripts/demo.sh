@@ -16,4 +16,4 @@ cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 stage "building zelmic (the first build takes a minute or so)"
 cmake --build "$top/build" -j"$(nproc)" --target zelmic >&2
 stage "running zelmic demo"
-exec "$top/build/tool/zelmic" demo "$@"
+exec "$top/build/tools/zelmic/zelmic" demo "$@"

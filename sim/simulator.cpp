@@ -16,7 +16,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace zelmic::sim {
@@ -45,21 +44,20 @@ Simulator::~Simulator()
 
 void Simulator::start()
 {
-    if (thread_.joinable())
+    if (serving_thread_.running())
         throw std::runtime_error("zelmic-sim: already running");
 
-    Pty pty = open_raw_pty();
-    const int stop_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (stop_fd < 0) {
-        const std::string error = std::strerror(errno);
-        close_fd(pty.slave);
-        close_fd(pty.master);
-        throw std::runtime_error("zelmic-sim: eventfd: " + error);
+    serving_thread_.prepare();
+    Pty pty;
+    try {
+        pty = open_raw_pty();
+    } catch (...) {
+        serving_thread_.stop();
+        throw;
     }
     device_path_ = pty.path;
     master_fd_ = pty.master;
     slave_fd_ = pty.slave;
-    stop_fd_ = stop_fd;
     watch_fd_ = watch_client(device_path_);
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -68,20 +66,13 @@ void Simulator::start()
         hung_up_ = false;
         last_request_.clear();
     }
-    thread_ = std::thread(&Simulator::serve, this);
+    serving_thread_.start([this] { serve(); });
 }
 
 void Simulator::stop()
 {
-    if (thread_.joinable()) {
-        const std::uint64_t one = 1;
-        // The eventfd counter can't overflow from one write, so this only
-        // fails if the fd is gone, and then the thread is gone too.
-        [[maybe_unused]] const ssize_t written = ::write(stop_fd_, &one, sizeof one);
-        thread_.join();
-    }
+    serving_thread_.stop();
     close_line();
-    close_fd(stop_fd_);
     close_fd(watch_fd_);
 }
 
@@ -144,7 +135,7 @@ void Simulator::serve()
     detail::RequestReader reader(options_.framing);
     std::uint8_t buffer[4096];
     for (;;) {
-        pollfd fds[3] = {{master_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}, {watch_fd_, POLLIN, 0}};
+        pollfd fds[3] = {{master_fd_, POLLIN, 0}, {serving_thread_.stop_fd(), POLLIN, 0}, {watch_fd_, POLLIN, 0}};
         if (::poll(fds, watch_fd_ >= 0 ? 3 : 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -272,7 +263,7 @@ bool Simulator::wait_stop(std::uint32_t milliseconds) const
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             return true;
-        pollfd fd = {stop_fd_, POLLIN, 0};
+        pollfd fd = {serving_thread_.stop_fd(), POLLIN, 0};
         const int ready = ::poll(&fd, 1, static_cast<int>(std::min<decltype(left)>(left, 1 << 30)));
         if (ready > 0)
             return false;
@@ -297,7 +288,7 @@ bool Simulator::write_all(const std::vector<std::uint8_t> &bytes) const
         if (wrote < 0 && errno != EAGAIN)
             return false;
         // The client is not reading: wait for room, or for stop().
-        pollfd fds[2] = {{master_fd_, POLLOUT, 0}, {stop_fd_, POLLIN, 0}};
+        pollfd fds[2] = {{master_fd_, POLLOUT, 0}, {serving_thread_.stop_fd(), POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0 && errno != EINTR)
             return false;
         if (fds[1].revents != 0)

@@ -66,6 +66,8 @@
 #include <thread>
 #include <vector>
 
+#include "serving_thread.h"
+
 namespace zelmic::sim {
 
 enum class Framing { usb, serial };
@@ -192,9 +194,8 @@ private:
     std::string device_path_;
     int master_fd_ = -1;
     int slave_fd_ = -1;
-    int stop_fd_ = -1;
     int watch_fd_ = -1;
-    std::thread thread_;
+    ServingThread serving_thread_;
 
     mutable std::mutex mutex_;
     mutable std::condition_variable served_cv_;

@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-#include "platform/thread_safety.h"
+#include "thread_safety.h"
 
 namespace quenvo {
 

@@ -39,4 +39,16 @@
 /* Baud rate used when an Open call is given 0. */
 #define QUENVO_DEFAULT_BAUD 115200u
 
+/*
+ * The baud rates both transports offer, on every system, so that a rate a
+ * host picks works, or fails the same way, everywhere; the driver may still
+ * refuse one. An X-macro: QUENVO_BAUD_RATES(F) expands to F(50) F(75) ...,
+ * so that a program can make the list it needs (an array, a help text).
+ */
+#define QUENVO_BAUD_RATES(RATE)                                                                                  \
+    RATE(50) RATE(75) RATE(110) RATE(134) RATE(150) RATE(200) RATE(300) RATE(600) RATE(1200) RATE(1800)       \
+    RATE(2400) RATE(4800) RATE(9600) RATE(19200) RATE(38400) RATE(57600) RATE(115200) RATE(230400)            \
+    RATE(460800) RATE(500000) RATE(576000) RATE(921600) RATE(1000000) RATE(1152000) RATE(1500000)             \
+    RATE(2000000) RATE(2500000) RATE(3000000) RATE(3500000) RATE(4000000)
+
 #endif /* QUENVO_H */

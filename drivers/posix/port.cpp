@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <optional>
 
 #include "quenvo.h"
 #include "serial_line.h"
@@ -71,6 +72,22 @@ Wait wait_for(int fd, short events, std::uint64_t deadline)
     }
 }
 
+// What a wait that did not find the descriptor ready ends the call with: a
+// deadline that passed is a short count (the caller sees what it got), an
+// error an I/O failure. Empty when the caller is to go on.
+std::optional<std::int32_t> end_unless_ready(Wait wait)
+{
+    switch (wait) {
+    case Wait::ready:
+        break;
+    case Wait::timeout:
+        return QUENVO_OK;
+    case Wait::error:
+        return QUENVO_ERR_IO;
+    }
+    return std::nullopt;
+}
+
 class PosixPort final : public Port {
 public:
     explicit PosixPort(int fd) : fd_(fd) {}
@@ -94,14 +111,8 @@ public:
                 continue;
             if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
                 return QUENVO_ERR_IO;
-            switch (wait_for(fd_, POLLOUT, deadline)) {
-            case Wait::ready:
-                break;
-            case Wait::timeout:
-                return QUENVO_OK;
-            case Wait::error:
-                return QUENVO_ERR_IO;
-            }
+            if (const auto end = end_unless_ready(wait_for(fd_, POLLOUT, deadline)))
+                return *end;
         }
     }
 
@@ -112,14 +123,8 @@ public:
         // Wait first: a reader here has usually just sent a request, and the
         // reply is not in yet.
         for (;;) {
-            switch (wait_for(fd_, POLLIN, deadline)) {
-            case Wait::ready:
-                break;
-            case Wait::timeout:
-                return QUENVO_OK;
-            case Wait::error:
-                return QUENVO_ERR_IO;
-            }
+            if (const auto end = end_unless_ready(wait_for(fd_, POLLIN, deadline)))
+                return *end;
             const ssize_t n = ::read(fd_, data, length);
             if (n > 0) {
                 got = static_cast<std::size_t>(n);

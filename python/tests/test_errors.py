@@ -49,7 +49,7 @@ def test_same_message_as_the_tool():
         with pytest.raises(zelmicspi.LinkError) as raised:
             zelmicspi.open_usb(sim.device, timeout_ms=100)
         tool = subprocess.run(
-            [str(BUILD / "tool" / "zelmic"), "--usb", sim.device, "--timeout", "100", "identify"],
+            [str(BUILD / "tools" / "zelmic" / "zelmic"), "--usb", sim.device, "--timeout", "100", "identify"],
             capture_output=True,
             text=True,
             timeout=60,

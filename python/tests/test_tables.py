@@ -23,7 +23,7 @@ def header_constants():
 
 
 def tool_sources():
-    paths = sorted(path for path in (REPOSITORY / "tool").rglob("*") if path.suffix in (".cpp", ".h"))
+    paths = sorted(path for path in (REPOSITORY / "tools").rglob("*") if path.suffix in (".cpp", ".h"))
     return "\n".join(path.read_text() for path in paths)
 
 
@@ -33,7 +33,7 @@ def test_command_names_are_the_tools():
     pairs = re.findall(r'\{\s*"(QUENVO_\w+)"\s*,\s*(ZELMICSPI_CMD_\w+)\s*\}', source)
     pairs += [(name, constant) for constant, name in re.findall(r'\{\s*(ZELMICSPI_CMD_\w+)\s*,\s*"(QUENVO_\w+)"\s*\}', source)]
     tool = {name: constants[constant] for name, constant in pairs}
-    assert tool, "the tool's table of command names was not found under tool/"
+    assert tool, "the tool's table of command names was not found under tools/"
     assert COMMAND_CODES == tool
 
 
@@ -44,7 +44,7 @@ def test_result_names_are_the_tools():
     pairs = re.findall(r'case\s+((?:ZELMICSPI|QUENVO)_\w+)\s*:\s*return\s+"([^"]*)"', source)
     pairs += re.findall(r'\{\s*((?:ZELMICSPI_OK|ZELMICSPI_ERR_\w+|QUENVO_OK|QUENVO_ERR_\w+))\s*,\s*"([^"]*)"\s*\}', source)
     tool = {constants[name]: text for name, text in pairs}
-    assert tool, "the tool's result names were not found under tool/"
+    assert tool, "the tool's result names were not found under tools/"
     assert RESULT_NAMES == tool
 
 
@@ -85,7 +85,7 @@ def test_windows_transport_calls_match_the_dlls_exports():
 
 
 def test_the_timed_out_line_is_the_librarys():
-    header = (REPOSITORY / "src" / "trace_texts" / "trace_texts.h").read_text()
+    header = (REPOSITORY / "common" / "trace_texts" / "trace_texts.h").read_text()
     texts = dict(re.findall(r'inline constexpr char (\w+)\[\] = "([^"]*)";', header))
     assert trace.TIMED_OUT_LINE == texts["lead_timeout"]
 

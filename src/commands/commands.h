@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "frame/buffer.h"
+#include "process/buffer.h"
 #include "link/link.h"
 #include "wire_format.h"
 

@@ -2,7 +2,7 @@
 // into ZELMICSPI_ERR_EXCEPTION; the others report out of memory as
 // ZELMICSPI_ERR_LENGTH.
 #include "commands/commands.h"
-#include "frame/exported.h"
+#include "process/exported.h"
 #include "trace_texts.h"
 
 using namespace zelmic;
@@ -11,29 +11,29 @@ extern "C" {
 
 ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_GetIdent(uint32_t handle, uint16_t *ident)
 {
-    return frame::unguarded([&] { return commands::get_ident(handle, ident); });
+    return process::unguarded([&] { return commands::get_ident(handle, ident); });
 }
 
 ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_GetSerialNumber(uint32_t handle, uint32_t *serialNumber)
 {
-    return frame::unguarded([&] { return commands::get_serial_number(handle, serialNumber); });
+    return process::unguarded([&] { return commands::get_serial_number(handle, serialNumber); });
 }
 
 ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_CallMethod(uint32_t handle, int32_t *result, uint32_t command,
                                                           const uint8_t *data, uint32_t length)
 {
-    return frame::unguarded([&] { return commands::call_method(handle, result, command, data, length); });
+    return process::unguarded([&] { return commands::call_method(handle, result, command, data, length); });
 }
 
 ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_GetSerialNumberBox(uint32_t handle, uint8_t *serial)
 {
-    return frame::unguarded(
+    return process::unguarded(
         [&] { return commands::get_value(handle, trace_text::get_serial_box, ZELMICSPI_CMD_SERIAL, serial, 4); });
 }
 
 ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_SetNO2Addition(uint32_t handle, zelmicspi_record7 record)
 {
-    return frame::guarded([&] {
+    return process::guarded([&] {
         return commands::set_record(handle, trace_text::set_no2_addition, ZELMICSPI_CMD_NO2_ADDITION,
                                     record.bytes);
     });
@@ -41,7 +41,7 @@ ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_SetNO2Addition(uint32_t handle, z
 
 ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_GetNO2Addition(uint32_t handle, zelmicspi_record7 *record)
 {
-    return frame::unguarded([&] {
+    return process::unguarded([&] {
         return commands::get_value(handle, trace_text::get_no2_addition, ZELMICSPI_CMD_NO2_ADDITION,
                                    record->bytes, sizeof record->bytes);
     });
@@ -49,13 +49,13 @@ ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_GetNO2Addition(uint32_t handle, z
 
 ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_SetO2Ref(uint32_t handle, zelmicspi_record7 record)
 {
-    return frame::guarded(
+    return process::guarded(
         [&] { return commands::set_record(handle, trace_text::set_o2_ref, ZELMICSPI_CMD_O2REF, record.bytes); });
 }
 
 ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_GetO2Ref(uint32_t handle, zelmicspi_record7 *record)
 {
-    return frame::unguarded([&] {
+    return process::unguarded([&] {
         return commands::get_value(handle, trace_text::get_o2_ref, ZELMICSPI_CMD_O2REF, record->bytes,
                                    sizeof record->bytes);
     });
@@ -64,7 +64,7 @@ ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_GetO2Ref(uint32_t handle, zelmics
 ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_GetBoxList(uint32_t handle, uint8_t *leading, uint8_t *list,
                                                           uint32_t capacity)
 {
-    return frame::guarded([&] { return commands::get_box_list(handle, leading, list, capacity); });
+    return process::guarded([&] { return commands::get_box_list(handle, leading, list, capacity); });
 }
 
 } // extern "C"
@@ -72,20 +72,20 @@ ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_GetBoxList(uint32_t handle, uint8
 ZELMICSPI_API int32_t ZELMICSPI_CDECL SimpleRead(uint32_t handle, uint32_t command, uint8_t *buffer,
                                                  uint32_t bufferSize, uint32_t *received)
 {
-    return frame::unguarded([&] { return commands::simple_read(handle, command, buffer, bufferSize, received); });
+    return process::unguarded([&] { return commands::simple_read(handle, command, buffer, bufferSize, received); });
 }
 
 ZELMICSPI_API int32_t ZELMICSPI_CDECL SimpleWrite(uint32_t handle, uint32_t command, const uint8_t *data,
                                                   uint32_t length)
 {
-    return frame::unguarded([&] { return commands::simple_write(handle, command, data, length); });
+    return process::unguarded([&] { return commands::simple_write(handle, command, data, length); });
 }
 
 ZELMICSPI_API int32_t ZELMICSPI_CDECL SimpleReadWrite(uint32_t handle, uint32_t command, uint32_t writeFlag,
                                                       const uint8_t *txData, uint32_t txLength, uint8_t *rxBuffer,
                                                       uint32_t rxSize, uint32_t *received)
 {
-    return frame::unguarded([&] {
+    return process::unguarded([&] {
         return commands::simple_read_write(handle, command, writeFlag, txData, txLength, rxBuffer, rxSize,
                                            received);
     });

@@ -1,6 +1,6 @@
 // Identification: one-byte requests whose replies fill the current identity.
 #include "commands/commands.h"
-#include "frame/state.h"
+#include "process/state.h"
 #include "zelmicspi.h"
 
 namespace zelmic::commands {
@@ -16,7 +16,7 @@ std::int32_t get_ident(std::uint32_t handle, std::uint16_t *ident)
         return ZELMICSPI_ERR_LENGTH;
     const auto value = wire::load_le16(reply + wire::ident_reply_ident_offset);
     *ident = value;
-    frame::current_ident.store(value, std::memory_order_relaxed);
+    process::current_ident.store(value, std::memory_order_relaxed);
     // The ident is taken whatever the status word says.
     return read_status_word(reply);
 }
@@ -33,7 +33,7 @@ std::int32_t get_serial_number(std::uint32_t handle, std::uint32_t *serialNumber
         return ZELMICSPI_ERR_LENGTH;
     const std::uint32_t value = wire::load_le32(reply + wire::serial_number_reply_value_offset);
     *serialNumber = value;
-    frame::current_serial_number.store(value, std::memory_order_relaxed);
+    process::current_serial_number.store(value, std::memory_order_relaxed);
     // This reply's status word is not examined.
     return ZELMICSPI_OK;
 }

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "commands/commands.h"
-#include "frame/state.h"
+#include "process/state.h"
 #include "link/link.h"
 #include "zelmicspi.h"
 
@@ -20,8 +20,8 @@ Buffer build_request(std::uint32_t command, bool write, const std::uint8_t *payl
         throw std::bad_alloc();
     Buffer request = Buffer::zeroed(static_cast<std::size_t>(length) + wire::command_header_size);
     std::uint8_t *bytes = request.data();
-    const std::uint16_t ident = frame::current_ident.load(std::memory_order_relaxed);
-    const std::uint32_t serial = frame::current_serial_number.load(std::memory_order_relaxed);
+    const std::uint16_t ident = process::current_ident.load(std::memory_order_relaxed);
+    const std::uint32_t serial = process::current_serial_number.load(std::memory_order_relaxed);
     const std::uint32_t word = (command & 0xFFFFu) | (write ? wire::command_write_flag : 0u);
     bytes[0] = wire::command_lead_byte;
     wire::store_le16(bytes + wire::command_ident_offset, ident);
@@ -36,7 +36,7 @@ std::int32_t locked_exchange(std::uint32_t handle, const std::uint8_t *request, 
                              std::uint8_t *reply, std::uint32_t replyCapacity, std::uint32_t *received,
                              link::Count count)
 {
-    frame::ExchangeGuard guard;
+    process::ExchangeGuard guard;
     return link::transceive(handle, request, requestLength, reply, replyCapacity, received, count);
 }
 

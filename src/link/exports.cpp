@@ -1,5 +1,5 @@
 // The exported link calls.
-#include "frame/exported.h"
+#include "process/exported.h"
 #include "link/link.h"
 #include "trace/trace.h"
 #include "trace_texts.h"
@@ -14,7 +14,7 @@ ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_TransceiveData(uint32_t handle, c
                                                               uint32_t requestLength, uint8_t *reply,
                                                               uint32_t replyCapacity, uint32_t *received)
 {
-    return frame::unguarded(
+    return process::unguarded(
         [&] { return link::transceive(handle, request, requestLength, reply, replyCapacity, received,
                                       link::Count::at_most_capacity); });
 }

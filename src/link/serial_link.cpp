@@ -6,7 +6,7 @@
 #include <iterator>
 #include <cstring>
 
-#include "frame/buffer.h"
+#include "process/buffer.h"
 #include "link/link.h"
 #include "trace/trace.h"
 #include "trace_texts.h"

@@ -4,7 +4,7 @@
 // transport's own time-out.
 #include <algorithm>
 
-#include "frame/buffer.h"
+#include "process/buffer.h"
 #include "link/link.h"
 #include "platform/platform.h"
 #include "trace/trace.h"

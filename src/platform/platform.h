@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/thread_safety.h"
+#include "thread_safety.h"
 #include "zelmicspi.h"
 
 namespace zelmic::platform {

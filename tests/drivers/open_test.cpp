@@ -23,7 +23,7 @@
 namespace {
 
 using quenvo_test::Pty;
-using testsupport::open_descriptors;
+using zelmic::diagnostics::open_descriptors;
 
 struct Transport {
     const char *name;

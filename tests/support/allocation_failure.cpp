@@ -1,6 +1,6 @@
 #include "allocation_failure.h"
 
-#include "frame/buffer.h"
+#include "process/buffer.h"
 
 namespace testsupport {
 

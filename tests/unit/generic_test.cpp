@@ -9,6 +9,7 @@
 #include <string>
 
 #include "command_fixture.h"
+#include "heap_leftovers.h"
 
 using namespace commandtest;
 
@@ -163,17 +164,6 @@ TEST_F(CommandTest, SimpleReadWriteWithRxSizeZeroStillAsksForAStatusWord)
     EXPECT_EQ(calls[0].capacity, 4u);
 }
 
-// Leave a freed block of size bytes filled with 0xAB where the next
-// allocation of that size is likely to land, so that a working area that is
-// not cleared shows up as non-zero bytes (under AddressSanitizer fresh blocks
-// are filled anyway).
-void leave_dirty_block(std::size_t size)
-{
-    void *block = std::malloc(size);
-    std::memset(block, 0xAB, size);
-    std::free(block);
-}
-
 // The caller's count still holds a figure from before and the exchange fails
 // before it sets it: what the call reads from its working area must be zeros.
 TEST_F(CommandTest, SimpleReadWriteWithAStaleCountCopiesZeros)
@@ -181,7 +171,7 @@ TEST_F(CommandTest, SimpleReadWriteWithAStaleCountCopiesZeros)
     constexpr std::uint32_t rxSize = 200;
     Bytes rx(rxSize, 0xEE);
     std::uint32_t received = 150;
-    leave_dirty_block(rxSize);
+    testsupport::leave_heap_leftovers(rxSize);
     EXPECT_EQ(SimpleReadWrite(kUsb, 0x2506, 0, nullptr, 0, rx.data(), rxSize, &received), ZELMICSPI_ERR_READ);
     EXPECT_EQ(received, 150u) << "not zeroed by the call";
     Bytes expected(150, 0);
@@ -192,7 +182,7 @@ TEST_F(CommandTest, SimpleReadWriteWithAStaleCountCopiesZeros)
 TEST_F(CommandTest, SimpleReadWriteWithAStaleCountReadsAZeroStatusWord)
 {
     std::uint32_t received = 4;
-    leave_dirty_block(4);
+    testsupport::leave_heap_leftovers(4);
     // No status word arrived: the exchange's own result, not stale bytes.
     EXPECT_EQ(SimpleReadWrite(kUsb, 0x2506, 0, nullptr, 0, nullptr, 0, &received), ZELMICSPI_ERR_READ);
     EXPECT_EQ(received, 4u);
@@ -309,7 +299,7 @@ TEST_F(CommandTest, CallMethodReadsNoStaleBytes)
 {
     scripted::queue_serial_claiming({}, 8);
     std::int32_t value = kUntouched;
-    leave_dirty_block(1024);
+    testsupport::leave_heap_leftovers(1024);
     EXPECT_EQ(ZELMICSPI_CallMethod(kSerial, &value, 0x2605, nullptr, 0), 0);
     EXPECT_EQ(value, 0);
 }

@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "command_fixture.h"
-#include "frame/lifecycle.h"
+#include "process/lifecycle.h"
 
 using namespace commandtest;
 
@@ -161,8 +161,8 @@ protected:
 TEST_F(Identity, RequestsBeforeAnyIdentificationCarryZeros)
 {
     // As the loader does it: the library's state starts afresh.
-    zelmic::frame::process_detach();
-    zelmic::frame::process_attach();
+    zelmic::process::process_detach();
+    zelmic::process::process_attach();
     EXPECT_EQ(stamped(), Bytes(6, 0));
 }
 

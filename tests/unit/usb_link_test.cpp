@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "heap_leftovers.h"
 #include "scripted_transport.h"
 #include "trace_capture.h"
 #include "zelmicspi.h"
@@ -263,15 +264,6 @@ TEST_F(UsbLink, FailedSurplusReadKeepsTheDeliveredBytes)
     EXPECT_EQ(delivered(), (Bytes{1, 2, 3, 4}));
 }
 
-// Leave size bytes of 0xAB where the next allocation of that size will most
-// likely be placed, as earlier work of an application would.
-void leave_heap_leftovers(std::size_t size)
-{
-    void *block = std::malloc(size);
-    std::memset(block, 0xAB, size);
-    std::free(block);
-}
-
 // A transport claiming more surplus bytes than it delivered must not bring
 // the heap's leftovers into the trace: what was not delivered shows as zero.
 TEST_F(UsbLink, OverReportedSurplusShowsNoHeapLeftovers)
@@ -279,7 +271,7 @@ TEST_F(UsbLink, OverReportedSurplusShowsNoHeapLeftovers)
     constexpr std::uint32_t surplus = 200;
     scripted::queue_usb(usb_frame_announcing(4 + surplus, {1, 2, 3, 4, 0x05, 0x06}));
     scripted::inflate_usb_read_count(4, surplus - 2);
-    leave_heap_leftovers(surplus);
+    testsupport::leave_heap_leftovers(surplus);
     ASSERT_EQ(exchange({0x01}, 4), 0);
 
     const auto out = trace.lines();

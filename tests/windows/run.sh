@@ -41,7 +41,7 @@ cmake -S "$top" -B "$build" \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DZELMICSPI_WERROR=ON \
     -DZELMICSPI_BUILD_TOOLS=ON \
-    -DZELMICSPI_WINDOWS_E2E_SIM="$build/linux-sim/sim/zelmic-sim"
+    -DZELMICSPI_WINDOWS_E2E_SIM="$build/linux-sim/tools/zelmic-sim/zelmic-sim"
 cmake --build "$build" -j "$(nproc)"
 
 # The prefix is made once, before the tests, so that no test's time-out has

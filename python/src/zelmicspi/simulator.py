@@ -40,7 +40,7 @@ def find_program() -> Path:
     named = os.environ.get(ENVIRONMENT_VARIABLE)
     if named:
         root = Path(named)
-        places += [root / "sim" / PROGRAM, root / "bin" / PROGRAM, root / PROGRAM]
+        places += [root / "tools" / "zelmic-sim" / PROGRAM, root / "bin" / PROGRAM, root / PROGRAM]
     places.append(Path(__file__).resolve().parent / PROGRAM)
     for place in places:
         if place.is_file() and os.access(place, os.X_OK):

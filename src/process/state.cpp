@@ -1,9 +1,9 @@
-#include "frame/state.h"
+#include "process/state.h"
 
-#include "frame/lifecycle.h"
+#include "process/lifecycle.h"
 #include "trace/trace.h"
 
-namespace zelmic::frame {
+namespace zelmic::process {
 
 std::atomic<std::uint16_t> current_ident{0};
 std::atomic<std::uint32_t> current_serial_number{0};
@@ -28,4 +28,4 @@ void process_detach() noexcept
     the_exchange_lock.destroy();
 }
 
-} // namespace zelmic::frame
+} // namespace zelmic::process

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
-#include <thread>
 
+#include "serving_thread.h"
 #include "simulator.h"
 
 namespace zelmic::sim {
@@ -48,9 +48,9 @@ private:
 
     ProxyOptions options_;
     std::string path_;
-    int master_fd_ = -1, slave_fd_ = -1, device_fd_ = -1, stop_fd_ = -1;
+    int master_fd_ = -1, slave_fd_ = -1, device_fd_ = -1;
     std::FILE *record_ = nullptr;
-    std::thread thread_;
+    ServingThread serving_thread_;
     mutable std::mutex mutex_;
     bool device_gone_ = false;
 };

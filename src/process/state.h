@@ -7,7 +7,7 @@
 
 #include "platform/platform.h"
 
-namespace zelmic::frame {
+namespace zelmic::process {
 
 // The identity words are read to stamp requests and written by
 // identification outside the exchange lock, from any thread.
@@ -30,4 +30,4 @@ private:
     platform::FairMutexGuard guard_;
 };
 
-} // namespace zelmic::frame
+} // namespace zelmic::process

@@ -1,4 +1,4 @@
-#include "frame/buffer.h"
+#include "process/buffer.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -1,13 +1,12 @@
 // The descriptors the process has open, for the suites and the soak that
-// show a path leaves none behind. Header-only, so that the benchmarks, built
-// without the test suites, can count them the same way.
+// show a path leaves none behind, counted the same way by both.
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
 #include <iterator>
 
-namespace testsupport {
+namespace zelmic::diagnostics {
 
 // The count includes the one the listing itself holds, the same on every call.
 inline std::size_t open_descriptors()
@@ -16,4 +15,4 @@ inline std::size_t open_descriptors()
                                                   std::filesystem::directory_iterator()));
 }
 
-} // namespace testsupport
+} // namespace zelmic::diagnostics

@@ -9,7 +9,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -91,7 +90,7 @@ bool Proxy::device_gone() const
 
 void Proxy::start()
 {
-    if (thread_.joinable())
+    if (serving_thread_.running())
         throw std::runtime_error("zelmic-sim: already running");
     device_fd_ = open_device(options_.device, options_.baud);
     try {
@@ -105,27 +104,20 @@ void Proxy::start()
         master_fd_ = pty.master;
         slave_fd_ = pty.slave;
         path_ = pty.path;
-        stop_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (stop_fd_ < 0)
-            fail("eventfd");
+        serving_thread_.prepare();
     } catch (...) {
         stop();
         throw;
     }
-    thread_ = std::thread(&Proxy::serve, this);
+    serving_thread_.start([this] { serve(); });
 }
 
 void Proxy::stop()
 {
-    if (thread_.joinable()) {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(stop_fd_, &one, sizeof one);
-        thread_.join();
-    }
+    serving_thread_.stop();
     close_fd(slave_fd_);
     close_fd(master_fd_);
     close_fd(device_fd_);
-    close_fd(stop_fd_);
     if (record_ != nullptr) {
         std::fclose(record_);
         record_ = nullptr;
@@ -152,7 +144,7 @@ void Proxy::serve()
 
     std::uint8_t buffer[4096];
     for (;;) {
-        pollfd fds[3] = {{master_fd_, POLLIN, 0}, {device_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
+        pollfd fds[3] = {{master_fd_, POLLIN, 0}, {device_fd_, POLLIN, 0}, {serving_thread_.stop_fd(), POLLIN, 0}};
         if (::poll(fds, 3, -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -164,7 +156,7 @@ void Proxy::serve()
             const ssize_t got = ::read(master_fd_, buffer, sizeof buffer);
             if (got > 0) {
                 const auto count = static_cast<std::size_t>(got);
-                if (!write_all(device_fd_, buffer, count, stop_fd_))
+                if (!write_all(device_fd_, buffer, count, serving_thread_.stop_fd()))
                     break;
                 for (std::size_t used = 0; used < count;) {
                     bool complete = false;
@@ -185,7 +177,7 @@ void Proxy::serve()
                 break;
             }
             if (got > 0) {
-                if (!write_all(master_fd_, buffer, static_cast<std::size_t>(got), stop_fd_))
+                if (!write_all(master_fd_, buffer, static_cast<std::size_t>(got), serving_thread_.stop_fd()))
                     break;
                 // Bytes with no request before them are forwarded, but are no
                 // one's reply.

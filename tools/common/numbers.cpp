@@ -1,9 +1,11 @@
 #include "numbers.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
-#include "baud_rates.h"
+#include "quenvo.h"
 
 namespace zelmic::tool {
 
@@ -26,10 +28,14 @@ std::string range_of(std::int64_t least, std::int64_t most)
     return std::to_string(least) + " to " + std::to_string(most);
 }
 
+#define ZELMIC_RATE_VALUE(rate) rate,
+constexpr std::uint32_t baud_rates[] = {QUENVO_BAUD_RATES(ZELMIC_RATE_VALUE)};
+#undef ZELMIC_RATE_VALUE
+
 std::string rates()
 {
     std::string text;
-    for (std::uint32_t rate : quenvo::baud_rates)
+    for (std::uint32_t rate : baud_rates)
         text += (text.empty() ? "" : " ") + std::to_string(rate);
     return text;
 }
@@ -91,7 +97,9 @@ std::string checked_baud_rate(std::string_view text, std::uint32_t &baud)
     const Reading reading = read_number(text, 0, std::numeric_limits<std::uint32_t>::max(), value);
     if (reading == Reading::not_a_number)
         return "'" + std::string(text) + "' is not a number; the supported rates: " + rates();
-    if (reading == Reading::out_of_range || !quenvo::is_supported_baud(static_cast<std::uint32_t>(value)))
+    const bool offered = std::find(std::begin(baud_rates), std::end(baud_rates), static_cast<std::uint32_t>(value)) !=
+                         std::end(baud_rates);
+    if (reading == Reading::out_of_range || !offered)
         return std::string(text) + " is not a supported rate; the supported rates: " + rates();
     baud = static_cast<std::uint32_t>(value);
     return "";

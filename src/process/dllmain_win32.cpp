@@ -3,7 +3,7 @@
 // statically linked runtime relies on them for its thread-local data.
 #include <windows.h>
 
-#include "frame/lifecycle.h"
+#include "process/lifecycle.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
@@ -11,10 +11,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     (void)reserved;
     switch (reason) {
     case DLL_PROCESS_ATTACH:
-        zelmic::frame::process_attach();
+        zelmic::process::process_attach();
         break;
     case DLL_PROCESS_DETACH:
-        zelmic::frame::process_detach();
+        zelmic::process::process_detach();
         break;
     default:
         break;
