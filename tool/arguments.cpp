@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "command_code.h"
+#include "echo.h"
 #include "errors.h"
 #include "hex.h"
 #include "number_checks.h"
@@ -56,7 +57,7 @@ void Arguments::record()
         command.bytes = parse_hex(joined(bytes_));
         if (command.bytes.size() != record_size)
             throw UsageError("a record is 7 bytes, got " + std::to_string(command.bytes.size()) + " ('" +
-                             joined(bytes_) + "')");
+                             echoed(joined(bytes_)) + "')");
     });
 }
 
