@@ -206,6 +206,15 @@ TEST(Program, ReplayAnswersAsRecordedAndReportsWhatItCanNot)
     EXPECT_EQ(message, "zelmic-sim: no recorded reply for request 4F 34 12 E8 03 00 00 06 25: status 261\n");
 }
 
+TEST(Program, AReplayFileThatCanNotBeReadIsRefused)
+{
+    const std::string directory = std::filesystem::temp_directory_path().string();
+    Program program({"--replay", directory});
+    const std::string message = program.all_of_stderr();
+    EXPECT_EQ(program.wait(), 1);
+    EXPECT_EQ(message, "zelmic-sim: " + directory + ": a read error ended the input\n");
+}
+
 TEST(Program, HelpGoesToStdoutAndExitsZero)
 {
     Program program({"--help"});
