@@ -122,7 +122,7 @@ void Arguments::trace_file()
 
 void Arguments::batch_file()
 {
-    page_.add_option("file", file_, "the file of subcommands, one per line; - reads stdin")->required();
+    page_.add_option("file", file_, "the file of subcommands, one per line of at most 64 KiB; - reads stdin")->required();
     page_.add_flag("--keep-going", keep_going_, "run the lines after one that failed");
     conversions_.push_back([this](CommandArgs &command) {
         command.file = file_;
