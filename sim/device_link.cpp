@@ -45,13 +45,13 @@ bool stale_link(const std::string &path, const std::string &own_pty)
         return false;
     if (target == own_pty)
         return true;
-    struct stat link {};
-    struct stat pty {};
-    if (::lstat(path.c_str(), &link) != 0)
+    struct stat link_status {};
+    struct stat pty_status {};
+    if (::lstat(path.c_str(), &link_status) != 0)
         return false;
-    if (::stat(target.c_str(), &pty) != 0)
+    if (::stat(target.c_str(), &pty_status) != 0)
         return errno == ENOENT;
-    return before(link.st_mtim, pty.st_ctim);
+    return before(link_status.st_mtim, pty_status.st_ctim);
 }
 
 [[noreturn]] void refuse(const std::string &path, const std::string &why)
