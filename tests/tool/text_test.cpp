@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "command_code.h"
+#include "echo.h"
 #include "errors.h"
 #include "hex.h"
 #include "numbers.h"
@@ -105,6 +106,25 @@ TEST(Timestamp, UtcToTheMillisecond)
     for (const auto &c : cases)
         EXPECT_EQ(utc_timestamp(system_clock::time_point(duration_cast<system_clock::duration>(milliseconds(c.ms)))),
                   c.text);
+}
+
+TEST(Echo, CutsALongWordWithoutSplittingACharacter)
+{
+    const std::string forty(40, 'w');
+    const struct {
+        std::string word, shown;
+    } cases[] = {
+        {"", ""},
+        {forty, forty},
+        {forty + "w", forty + "..."},
+        {std::string(1000000, 'w'), forty + "..."},
+        // A two-byte character across the cut goes whole to the part cut off.
+        {std::string(39, 'w') + "\xC3\xA9" + "w", std::string(39, 'w') + "..."},
+        {std::string(38, 'w') + "\xC3\xA9" + "w", std::string(38, 'w') + "\xC3\xA9" + "..."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(echoed(c.word), c.shown) << c.word.size();
+    EXPECT_EQ(with_words_echoed("bad  " + forty + "ww here "), "bad  " + forty + "... here ");
 }
 
 // Both zelmic and zelmic-sim read their numbers through these.

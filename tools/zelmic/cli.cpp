@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "arguments.h"
+#include "echo.h"
 #include "errors.h"
 #include "number_checks.h"
 #include "subcommands.h"
@@ -172,7 +173,7 @@ std::string problem(const CLI::App &app, const std::vector<Page> &pages, const G
         const bool option = !word.empty() && word[0] == '-';
         const bool first = app.get_subcommands().empty();
         return std::string(option ? "unknown option '" : first ? "unknown subcommand '" : "unexpected argument '") +
-               word + "' (see zelmic --help)";
+               echoed(word) + "' (see zelmic --help)";
     }
     for (const Page &page : pages) {
         if (!page.subcommand->action && page.app->parsed() && page.app->get_subcommands().empty()) {
@@ -221,7 +222,7 @@ ParseResult parse_command_line(int argc, const char *const *argv)
     if (argc >= 2 && std::string(argv[1]) == "help") {
         const std::string path = help_words(argc, argv);
         if (!path.empty() && !is_subcommand(path))
-            return stop(ParseResult::Kind::usage_error, "help: no subcommand '" + path + "' (see zelmic --help)");
+            return stop(ParseResult::Kind::usage_error, "help: no subcommand '" + echoed(path) + "' (see zelmic --help)");
         std::vector<const char *> asked(argv, argv + argc);
         asked.erase(asked.begin() + 1);
         asked.push_back("--help");
@@ -249,8 +250,11 @@ ParseResult parse_command_line(int argc, const char *const *argv)
         return stop(ParseResult::Kind::help, app.help("", CLI::AppFormatMode::All));
     } catch (const CLI::CallForVersion &) {
         return stop(ParseResult::Kind::help, std::string("zelmic ") + ZELMICSPI_VERSION_STRING + "\n");
-    } catch (const CLI::ParseError &e) {
+    } catch (const CLI::ValidationError &e) {
+        // The checks of number_checks.h, which cut the word themselves.
         return stop(ParseResult::Kind::usage_error, std::string(e.what()) + " (see zelmic --help)");
+    } catch (const CLI::ParseError &e) {
+        return stop(ParseResult::Kind::usage_error, with_words_echoed(e.what()) + " (see zelmic --help)");
     }
     if (std::string text = problem(app, pages, global); !text.empty())
         return stop(ParseResult::Kind::usage_error, text);
