@@ -81,6 +81,18 @@
  * and the trace calls take no exchange lock; the trace has a lock of its own
  * so that lines never interleave.
  *
+ * fork() (POSIX) may come while other threads are inside the library or a
+ * transport: the child, which has only the forking thread, finds no lock
+ * held. The locks held only briefly (the trace's, the transports' handle
+ * tables) are taken for the fork, so fork() may wait for a trace line, an
+ * open or a close to finish; the exchange lock and each device's locks,
+ * held for a whole exchange, are made anew in the child, so fork() never
+ * waits for an exchange. A call under way in another thread does not go on
+ * in the child. The child may open connections of its own and use the
+ * handles it inherited; an inherited handle shares its line with the
+ * parent, so only one of the two processes should use it (what the USB
+ * transport read ahead stays with the parent).
+ *
  * @section zelmicspi_late_reply After ZELMICSPI_ERR_READ on USB
  * The instrument's reply may still be on its way. The library does not wait
  * for it: left on the line, it is taken as the next exchange's reply, on any

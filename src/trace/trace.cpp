@@ -17,7 +17,8 @@ namespace {
 // deadlock against a command call. file_lock keeps the path, the switch and
 // the file's lines in order; the last line has a lock of its own, held only
 // for a copy of a line at most, so that every line need not pay for a
-// mutex while the file is off.
+// mutex while the file is off. No code holds one of the two while it takes
+// the other; only the fork handlers hold both, taken file_lock first.
 platform::Mutex file_lock;
 platform::FilePath trace_path ZELMIC_GUARDED_BY(file_lock); // empty: no file
 // The file ends within a line: a write fell short (a full disk) and no line
@@ -270,6 +271,30 @@ void on_load() noexcept ZELMIC_NO_THREAD_SAFETY_ANALYSIS
 }
 
 void on_unload() noexcept { file_lock.destroy(); }
+
+// Both are held for a copy or an append at most, so fork() waits little
+// for them, and the child's copy of the path and the last line is whole.
+void before_fork() noexcept ZELMIC_ACQUIRE(file_lock, last_lock)
+{
+    file_lock.lock();
+    last_lock.lock();
+}
+
+void after_fork_in_parent() noexcept ZELMIC_RELEASE(file_lock, last_lock)
+{
+    last_lock.unlock();
+    file_lock.unlock();
+}
+
+// file_lock is made anew, not unlocked: a re-entrant POSIX mutex knows its
+// owner by the kernel's thread id, which the child's one thread does not
+// share with the forking thread, so the child could not unlock it. The
+// analysis can't see the new lock as a release of the old.
+void after_fork_in_child() noexcept ZELMIC_NO_THREAD_SAFETY_ANALYSIS
+{
+    last_lock.unlock();
+    file_lock.init();
+}
 
 void log_data(const utf16 *prefix, const std::uint8_t *data, std::uint32_t length) noexcept
 {
