@@ -26,7 +26,8 @@ public:
     // anything starts, so that it prints its message and nothing else. Then
     // starts the trace (before the line is opened, so that it also shows the
     // time-out being set); with --log names the trace file on err and in
-    // report, or warns that it could not be created; opens the connection;
+    // report, or warns that the library will keep none (as --trace warns
+    // when it can't keep its lines) and goes on; opens the connection;
     // and identifies the instrument into report when asked to. Throws
     // UsageError or DeviceError. What had started stays until the session
     // goes: the trace lines of a failed start tell where it stopped.
@@ -49,6 +50,9 @@ public:
     const TraceCapture *trace() const { return trace_ ? &*trace_ : nullptr; }
 
 private:
+    // Starts the trace and says where it goes, or warns that it can't.
+    void start_trace(bool keep_file, bool show_trace, Report &report, std::ostream &err);
+
     std::optional<TraceCapture> trace_;
     std::optional<Connection> connection_; // declared after the trace, so it closes first
 };

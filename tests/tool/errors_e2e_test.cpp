@@ -113,6 +113,20 @@ TEST_F(Zelmic, LogInAnUnwritableTempDirectoryWarns)
     }
 }
 
+// --trace keeps its lines in a directory of its own there: without one the
+// run goes on, as with --log.
+TEST_F(Zelmic, TraceInAnUnusableTempDirectoryWarns)
+{
+    Outcome outcome = run_program(ZELMIC_PROGRAM, {"--trace", "identify", "--json"}, tmp().path() + "/missing");
+    expect_success(outcome);
+    EXPECT_NE(outcome.err.find("zelmic: warning: can't make a directory for the trace in " + tmp().path() +
+                               "/missing; the run goes on without its trace\n"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(json_of(outcome)["ident"], 0x1234) << outcome.out;
+    EXPECT_FALSE(json_of(outcome).contains("trace")) << outcome.out;
+}
+
 TEST_F(Zelmic, OutputThatCannotBeWrittenIsAFailure)
 {
     for (const char *subcommand : {"identify", "--help"}) {
