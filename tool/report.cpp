@@ -27,6 +27,14 @@ void Report::set_error(const std::string &message, std::optional<std::int32_t> c
 {
     error_ = message;
     error_code_ = code;
+    error_code_name_ = code ? result_name(*code) : "";
+}
+
+void Report::set_error(const DeviceError &error, const std::string &where)
+{
+    set_error(where.empty() ? error.what() : where + ": " + error.what(), error.code());
+    if (error.code())
+        error_code_name_ = failure_name(*error.code(), error.ending());
 }
 
 nlohmann::ordered_json Report::error_json() const
@@ -34,7 +42,7 @@ nlohmann::ordered_json Report::error_json() const
     nlohmann::ordered_json error = {{"message", *error_}};
     if (error_code_) {
         error["code"] = *error_code_;
-        error["code_name"] = result_name(*error_code_);
+        error["code_name"] = error_code_name_;
     }
     return error;
 }

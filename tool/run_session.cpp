@@ -20,8 +20,7 @@ void RunSession::open(const Invocation &invocation, Options options, Report &rep
     try {
         identify(connection_->handle(), report);
     } catch (const DeviceError &e) {
-        recover_from(e);
-        throw;
+        throw recover_from(e);
     }
 }
 
@@ -66,10 +65,15 @@ std::optional<int> RunSession::try_open(const Invocation &invocation, Options op
     }
 }
 
-void RunSession::recover_from(const DeviceError &error)
+DeviceError RunSession::recover_from(const DeviceError &error)
 {
-    if (connection_ && error.code() == ZELMICSPI_ERR_READ)
-        connection_->settle();
+    if (!connection_ || !error.code() || !may_leave_reply_in_flight(*error.code(), error.ending()))
+        return error;
+    // The transports report a hang-up as any failed read or write; the
+    // line, asked again, tells.
+    if (connection_->settle() == LineState::closed)
+        return error.because("the line was closed");
+    return error;
 }
 
 } // namespace zelmic::tool

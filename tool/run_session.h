@@ -41,10 +41,12 @@ public:
     // Once open.
     std::uint32_t handle() const { return connection_->handle(); }
 
-    // For a call that failed: after a USB reply that did not arrive whole,
-    // neither a later call nor the next run may take its late reply for its
-    // own.
-    void recover_from(const DeviceError &error);
+    // For a call that failed: when its exchange may have left a reply on
+    // its way (may_leave_reply_in_flight), neither a later call nor the next
+    // run may take that reply for its own, so the line is left to go quiet
+    // and purged. Returns the failure as the run reports it: with "the line
+    // was closed" when the line was found hung up meanwhile.
+    DeviceError recover_from(const DeviceError &error);
 
     // The trace, once it has started; null before.
     const TraceCapture *trace() const { return trace_ ? &*trace_ : nullptr; }

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "errors.h"
+#include "exchange_ending.h"
 #include "families.h"
 #include "result_codes.h"
 #include "zelmicspi.h"
@@ -9,8 +10,11 @@ namespace zelmic::tool {
 
 void check(std::int32_t result, const std::string &what)
 {
-    if (result != ZELMICSPI_OK)
-        throw DeviceError(what + " failed: " + describe_result(result), result);
+    if (result == ZELMICSPI_OK)
+        return;
+    // Before any other call replaces the trace's last line.
+    const ExchangeEnding ending = last_exchange_ending();
+    throw DeviceError(what + " failed: " + describe_failure(result, ending), result, ending);
 }
 
 void identify(std::uint32_t handle, Report &report)
