@@ -44,7 +44,8 @@ page; zelmic ports lists the serial devices present.
 
 Results go to stdout; notes and the one-line failure message go to stderr.
 With --json a run that fails still prints its object, with an "error"
-member holding the message, the result code and its meaning.
+member holding the message, the result code and its meaning. JSON strings
+are UTF-8: a byte of a path that is not is written as its Latin-1 character.
 
 Exit status (the message gives the result code and its meaning):
   0  success

@@ -1,8 +1,10 @@
 #include "report.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "hex.h"
+#include "json_text.h"
 #include "result_codes.h"
 
 namespace zelmic::tool {
@@ -57,7 +59,7 @@ void Report::print(std::ostream &out, std::ostream &err, bool json, bool dump) c
             document["trace"] = *trace_;
         if (error_)
             document["error"] = error_json();
-        out << document.dump(2) << '\n';
+        out << with_valid_utf8(std::move(document)).dump(2) << '\n';
     } else {
         std::size_t width = 0;
         for (const Line &line : lines_)
@@ -88,7 +90,7 @@ void Report::print_reading(std::ostream &out, bool json) const
         nlohmann::ordered_json document = fields_;
         if (error_)
             document["error"] = error_json();
-        out << document.dump() << '\n';
+        out << with_valid_utf8(std::move(document)).dump() << '\n';
     } else {
         std::string text;
         for (const Line &line : lines_)

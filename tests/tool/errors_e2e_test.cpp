@@ -259,5 +259,25 @@ TEST_F(Zelmic, DeviceThatHangsUp)
                                               "could not be written): the line was closed");
 }
 
+// Paths are bytes: a TMPDIR or a device path that is not UTF-8 goes into
+// JSON with each such byte read as Latin-1 (0xE9 as U+00E9).
+TEST_F(Zelmic, PathsThatAreNotUtf8StayInTheJson)
+{
+    const std::string latin1 = tmp().path() + "/caf\xE9";
+    ASSERT_EQ(::mkdir(latin1.c_str(), 0700), 0);
+    Outcome logged = run_program(ZELMIC_PROGRAM, {"--log", "--json", "identify"}, latin1);
+    expect_success(logged);
+    EXPECT_EQ(json_of(logged)["log_file"], tmp().path() + "/caf\u00e9/" ZELMICSPI_TRACE_FILE_NAME) << logged.out;
+    EXPECT_TRUE(std::ifstream(latin1 + "/" ZELMICSPI_TRACE_FILE_NAME).is_open());
+
+    const std::string missing = tmp().path() + "/tty\xE9";
+    Outcome failed = zelmic({"--usb", missing, "--json", "identify"});
+    EXPECT_EQ(failed.status, 1) << failed.err;
+    EXPECT_EQ(json_of(failed)["error"]["message"].get<std::string>().rfind(
+                  "can't open USB device " + tmp().path() + "/tty\u00e9: -101", 0),
+              0u)
+        << failed.out;
+}
+
 } // namespace
 } // namespace tooltest
