@@ -32,7 +32,8 @@ ALLOWED = {
     "src": ["src/platform", "include", "drivers/include", *COMMON],
     "sim": [*COMMON],
     "tools/common": ["include", "drivers/include", *COMMON],
-    "tools/zelmic": ["tools/common", "sim", "include", "drivers/include", *COMMON],
+    # The library's rule for where its trace file goes, compiled into the tool.
+    "tools/zelmic": ["tools/common", "sim", "src/platform", "include", "drivers/include", *COMMON],
     "tools/zelmic-sim": ["tools/common", "sim", "drivers", "include", "drivers/include", *COMMON],
 }
 # Users of everything: nothing includes from them.

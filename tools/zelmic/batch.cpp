@@ -39,9 +39,9 @@ int run_batch(const Invocation &invocation, std::ostream &out, std::ostream &err
         try {
             subcommand_of(line.command.action).run(session.handle(), line.command, report);
         } catch (const DeviceError &e) {
-            session.recover_from(e);
-            report.set_error(where + ": " + e.what(), e.code());
-            status = failure_exit_status(e);
+            const DeviceError failure = session.recover_from(e);
+            report.set_error(failure, where);
+            status = failure_exit_status(failure);
             failed = true;
         }
         if (output.json)

@@ -34,7 +34,9 @@ the requests (the default), 10 s in block mode; --timeout is ignored there,
 with a note.
 
 --log keeps the trace file ($TMPDIR/)" ZELMICSPI_TRACE_FILE_NAME R"(, or /tmp/)" ZELMICSPI_TRACE_FILE_NAME R"(;
-on Windows in the temporary directory) and prints its path on stderr;
+on Windows in the temporary directory) and prints its path on stderr; the
+library makes the file, and where it will not (a directory that does not
+take it, a path too long for it) zelmic warns and goes on without it.
 --trace prints the run's trace lines after the results (a "trace" array
 with --json). The demo always shows them.
 
@@ -43,13 +45,15 @@ page; zelmic ports lists the serial devices present.
 
 Results go to stdout; notes and the one-line failure message go to stderr.
 With --json a run that fails still prints its object, with an "error"
-member holding the message, the result code and its meaning.
+member holding the message, the result code and its meaning. JSON strings
+are UTF-8: a byte of a path that is not is written as its Latin-1 character.
 
 Exit status (the message gives the result code and its meaning):
   0  success
   1  the device or the link failed, or anything else went wrong
   2  bad command line: nothing was opened or sent
-  3  no reply arrived in time (result -2 or -104)
+  3  no reply arrived in time (result -2 or -104, or -3 when the trace shows
+     the reply timed out)
   4  the instrument refused with a status word (shown in hex))";
 
 // "--usb, --serial, ...": the options given before any page, which apply on
