@@ -242,6 +242,9 @@ namespace quenvo {
 
 std::uint64_t monotonic_ms() noexcept { return now_ms; }
 
+// The target never forks.
+void on_fork(void (*)(), void (*)(), void (*)()) noexcept {}
+
 std::int32_t Port::open(const char *, std::uint32_t, std::unique_ptr<Port> &port)
 {
     if (input->ConsumeIntegralInRange(0, 7) == 0)

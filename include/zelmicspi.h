@@ -81,6 +81,18 @@
  * and the trace calls take no exchange lock; the trace has a lock of its own
  * so that lines never interleave.
  *
+ * fork() (POSIX) may come while other threads are inside the library or a
+ * transport: the child, which has only the forking thread, finds no lock
+ * held. The locks held only briefly (the trace's, the transports' handle
+ * tables) are taken for the fork, so fork() may wait for a trace line, an
+ * open or a close to finish; the exchange lock and each device's locks,
+ * held for a whole exchange, are made anew in the child, so fork() never
+ * waits for an exchange. A call under way in another thread does not go on
+ * in the child. The child may open connections of its own and use the
+ * handles it inherited; an inherited handle shares its line with the
+ * parent, so only one of the two processes should use it (what the USB
+ * transport read ahead stays with the parent).
+ *
  * @section zelmicspi_late_reply After ZELMICSPI_ERR_READ on USB
  * The instrument's reply may still be on its way. The library does not wait
  * for it: left on the line, it is taken as the next exchange's reply, on any
@@ -118,7 +130,23 @@
  * involved in hexadecimal, at most 10 bytes a line. The latest line is kept
  * in memory (ZELMICSPI_GetLogLine()); after ZELMICSPI_StartLogging() every
  * line is also appended to the trace file, #ZELMICSPI_TRACE_FILE_NAME
- * ("zelmicLog.txt"), in the temporary directory. Prefixes:
+ * ("zelmicLog.txt"), in the temporary directory.
+ *
+ * The temporary directory may be shared with other users, any of whom can put
+ * something under the file's name. The trace file is the process's own file
+ * or none: a line is written only to a regular file with one name (not a
+ * symbolic or hard link, a junction, a FIFO or a device), on POSIX owned by
+ * the process's effective user and created with mode 0600 (on Windows the
+ * owner is not compared). Anything else in its place loses the lines,
+ * unreported, until a ZELMICSPI_StartLogging() can delete it; no call waits
+ * for it (the open never blocks) and no signal reaches the host from it. No
+ * handle to the file is held between lines or passed to a child process.
+ *
+ * Each line goes to the file with its CR LF in one write. When a write falls
+ * short (a full disk), the next line that is written starts with a CR LF of
+ * its own, so the cut line is never joined to it.
+ *
+ * Prefixes:
  * - ">>>" USB request and status, "<<<" USB reply
  * - "BT>" / "BT<" block-mode serial request / reply
  * - "+++" failures and warnings

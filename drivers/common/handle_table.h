@@ -123,6 +123,29 @@ public:
         return true;
     }
 
+    // Around fork() (see ForkHandlers below). The table's mutex is held only
+    // to fill or empty a slot, so fork() waits little for it, and the child
+    // finds every slot whole.
+    void before_fork() noexcept ZELMIC_ACQUIRE(mutex_) { mutex_.lock(); }
+    void after_fork_in_parent() noexcept ZELMIC_RELEASE(mutex_) { mutex_.unlock(); }
+    void after_fork_in_child() noexcept ZELMIC_RELEASE(mutex_)
+    {
+        for (Slot &slot : slots_) {
+            // The calls counted as a device's users ran on the parent's
+            // threads, none of which the child has: still counted, they
+            // would keep a Close in the child from ever deleting it.
+            const std::uint32_t state = slot.state.load(std::memory_order_relaxed) & listed;
+            slot.state.store(state, std::memory_order_relaxed);
+            if (slot.device == nullptr)
+                continue;
+            if (state == 0)
+                delete_device(slot); // closed while in use: nobody is left to use it
+            else
+                slot.device->after_fork_in_child();
+        }
+        mutex_.unlock();
+    }
+
 private:
     void release(Slot &slot) noexcept
     {
@@ -138,6 +161,24 @@ private:
 
     Mutex mutex_; // serialises insert, remove and the deletes
     std::array<Slot, Slots> slots_;
+};
+
+// Registers a transport's fork handlers, for its table (a global) and the
+// devices in it, as the transport is loaded. Each device type has
+// after_fork_in_child(), to let go of what a thread of the parent may hold
+// for a whole read or exchange: the child does not wait for that call, as
+// fork() does not, and it has no thread left to finish it.
+template <auto &Table>
+class ForkHandlers {
+public:
+    ForkHandlers() noexcept { on_fork(&prepare, &parent, &child); }
+
+private:
+    // The analysis can't pair a lock taken in one handler with its release
+    // in another.
+    static void prepare() ZELMIC_NO_THREAD_SAFETY_ANALYSIS { Table.before_fork(); }
+    static void parent() ZELMIC_NO_THREAD_SAFETY_ANALYSIS { Table.after_fork_in_parent(); }
+    static void child() ZELMIC_NO_THREAD_SAFETY_ANALYSIS { Table.after_fork_in_child(); }
 };
 
 // Open device as a port, discard what is waiting on it, list it in table's

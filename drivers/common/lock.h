@@ -4,6 +4,7 @@
 #pragma once
 
 #include <mutex>
+#include <new>
 
 #include "thread_safety.h"
 
@@ -13,6 +14,10 @@ class ZELMIC_CAPABILITY("mutex") Mutex {
 public:
     void lock() ZELMIC_ACQUIRE() { mutex_.lock(); }
     void unlock() ZELMIC_RELEASE() { mutex_.unlock(); }
+    // In a forked child: unlocked, whoever held it in the parent, a thread
+    // the child has not. Not destroyed first, since a held lock can't be;
+    // std::mutex owns no resource to leak.
+    void make_anew_in_child() noexcept { new (&mutex_) std::mutex; }
 
 private:
     std::mutex mutex_;

@@ -23,6 +23,12 @@ namespace quenvo {
 // deadline of monotonic_ms() + t lies at least t ahead.
 std::uint64_t monotonic_ms() noexcept;
 
+// Have prepare run before every fork() of the process, in the forking thread,
+// and parent and child after it, on their sides. Nothing on a system without
+// fork(). A failure (for want of memory) is not reported: the transport then
+// works as before, only not in a child forked while a call was under way.
+void on_fork(void (*prepare)(), void (*parent)(), void (*child)()) noexcept;
+
 class Port {
 public:
     virtual ~Port() = default;

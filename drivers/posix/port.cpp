@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <termios.h>
 #include <time.h>
@@ -31,6 +32,13 @@ std::uint64_t monotonic_us() noexcept
 } // namespace
 
 std::uint64_t monotonic_ms() noexcept { return (monotonic_us() + 999u) / 1000u; }
+
+// glibc drops a shared object's handlers when it is unloaded, so a
+// transport's dlclose leaves none pointing into unmapped code.
+void on_fork(void (*prepare)(), void (*parent)(), void (*child)()) noexcept
+{
+    (void)pthread_atfork(prepare, parent, child);
+}
 
 namespace {
 

@@ -56,6 +56,11 @@ public:
         return QUENVO_OK;
     }
 
+    // In a forked child. The lock may be held by a thread of the parent for
+    // a whole exchange, up to its time-out: made anew, unlocked. The scratch
+    // area it guards holds nothing between exchanges.
+    void after_fork_in_child() noexcept { exchange_mutex_.make_anew_in_child(); }
+
 private:
     std::int32_t send(const std::uint8_t *request, std::uint32_t requestLength, std::uint64_t deadline)
         ZELMIC_REQUIRES(exchange_mutex_)
@@ -80,6 +85,7 @@ private:
 };
 
 HandleTable<SerialDevice, QUENVOSERIAL_MAX_SLOTS> devices;
+const ForkHandlers<devices> fork_handlers;
 
 // Plain zero-initialised storage: off before any constructor has run.
 std::atomic<bool> block_mode{false};

@@ -92,6 +92,17 @@ public:
         return port_->purge(true, true);
     }
 
+    // In a forked child. Either lock may be held by a thread of the parent
+    // for a whole read or write, up to its time-out: made anew, unlocked.
+    // What was read ahead stays with the parent, which shares the line and
+    // will hand it out; the child reads on from what is still on the line.
+    void after_fork_in_child() noexcept ZELMIC_NO_THREAD_SAFETY_ANALYSIS
+    {
+        write_mutex_.make_anew_in_child();
+        read_mutex_.make_anew_in_child();
+        begin_ = end_ = 0;
+    }
+
 private:
     std::size_t take_buffered(std::uint8_t *data, std::size_t wanted) noexcept ZELMIC_REQUIRES(read_mutex_)
     {
@@ -115,6 +126,7 @@ private:
 };
 
 HandleTable<UsbDevice, QUENVOUSB_MAX_HANDLE + 1> devices;
+const ForkHandlers<devices> fork_handlers;
 
 } // namespace
 } // namespace quenvo

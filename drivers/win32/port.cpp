@@ -18,6 +18,9 @@ namespace quenvo {
 
 std::uint64_t monotonic_ms() noexcept { return GetTickCount64(); }
 
+// Windows has no fork(): a new process inherits no thread's locks.
+void on_fork(void (*)(), void (*)(), void (*)()) noexcept {}
+
 namespace {
 
 // "COM3" names a DOS device that only the first nine ports have; the device

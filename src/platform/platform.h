@@ -87,8 +87,23 @@ bool temp_file_path(const char *name, FilePath &path) noexcept;
 // Delete a file; whether it existed is not reported.
 void delete_file(const FilePath &path) noexcept;
 
-// Open path for appending (creating it if needed), write length bytes of
-// line and a CR LF, close it. Returns false if the file can't be opened.
-bool append_line(const FilePath &path, const char *line, std::size_t length) noexcept;
+// The longest line append_line takes, in bytes, its line break not counted.
+constexpr std::size_t append_line_capacity = 256;
+
+// How the file ends after append_line.
+enum class FileEnd {
+    unchanged,  // not opened, not ours, or not a byte written (a full disk)
+    line_break, // with a whole line break: the next line starts a line
+    cut,        // within a line: the write fell short
+};
+
+// Open path for appending (creating it, private to the process's user, if
+// needed), write length bytes of line and a CR LF in one write, close it;
+// with break_first, a CR LF before the line too, in the same write, for a
+// file that ends within a line. Never blocks in the open, and holds nothing
+// open across an exec. Writes nothing unless the file is a regular file of
+// its own, with no other name (a link), and on POSIX owned by the effective
+// user: anything else in its place may have been planted by another user.
+FileEnd append_line(const FilePath &path, const char *line, std::size_t length, bool break_first) noexcept;
 
 } // namespace zelmic::platform

@@ -28,4 +28,16 @@ void process_detach() noexcept
     the_exchange_lock.destroy();
 }
 
+void before_fork() noexcept { trace::before_fork(); }
+
+void after_fork_in_parent() noexcept { trace::after_fork_in_parent(); }
+
+void after_fork_in_child() noexcept
+{
+    // Its holder and its queue of waiters are threads of the parent; not
+    // destroyed first, since a held lock can't be.
+    the_exchange_lock.init();
+    trace::after_fork_in_child();
+}
+
 } // namespace zelmic::process

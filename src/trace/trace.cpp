@@ -20,9 +20,14 @@ using trace_text::bytes_per_line;
 // deadlock against a command call. file_lock keeps the path, the switch and
 // the file's lines in order; the last line has a lock of its own, held only
 // for a copy of a line at most, so that every line need not pay for a
-// mutex while the file is off.
+// mutex while the file is off. No code holds one of the two while it takes
+// the other; only the fork handlers hold both, taken file_lock first.
 platform::Mutex file_lock;
 platform::FilePath trace_path ZELMIC_GUARDED_BY(file_lock); // empty: no file
+// The file ends within a line: a write fell short (a full disk) and no line
+// has ended since. The next line written starts with a line break of its
+// own, so that no reader takes the cut line and that one for one line.
+bool file_cut ZELMIC_GUARDED_BY(file_lock) = false;
 
 class ZELMIC_CAPABILITY("mutex") SpinLock {
 public:
@@ -167,13 +172,24 @@ void emit(Line<line_capacity> &line) noexcept
     }
     if (!logging_on.load(std::memory_order_relaxed))
         return;
+    static_assert(line_capacity <= platform::append_line_capacity);
     char narrow[line_capacity];
     std::size_t length = to_8bit(text, narrow);
     platform::MutexGuard guard(file_lock);
-    // A file that can't be opened loses the line without a report: the
-    // trace has nowhere to report its own failures.
-    if (trace_path.units[0] != 0)
-        (void)platform::append_line(trace_path, narrow, length);
+    if (trace_path.units[0] == 0)
+        return;
+    // A file that can't be opened, or is not ours, loses the line without a
+    // report: the trace has nowhere to report its own failures.
+    switch (platform::append_line(trace_path, narrow, length, file_cut)) {
+    case platform::FileEnd::unchanged:
+        break;
+    case platform::FileEnd::line_break:
+        file_cut = false;
+        break;
+    case platform::FileEnd::cut:
+        file_cut = true;
+        break;
+    }
 }
 
 // Keep one of the library's own lines unbuilt, unless the file has been
@@ -252,11 +268,36 @@ void on_load() noexcept ZELMIC_NO_THREAD_SAFETY_ANALYSIS
     file_lock.init();
     last = LastLine{};
     trace_path.units[0] = 0;
+    file_cut = false;
     logging_on = false;
     callback_slot.store(nullptr);
 }
 
 void on_unload() noexcept { file_lock.destroy(); }
+
+// Both are held for a copy or an append at most, so fork() waits little
+// for them, and the child's copy of the path and the last line is whole.
+void before_fork() noexcept ZELMIC_ACQUIRE(file_lock, last_lock)
+{
+    file_lock.lock();
+    last_lock.lock();
+}
+
+void after_fork_in_parent() noexcept ZELMIC_RELEASE(file_lock, last_lock)
+{
+    last_lock.unlock();
+    file_lock.unlock();
+}
+
+// file_lock is made anew, not unlocked: a re-entrant POSIX mutex knows its
+// owner by the kernel's thread id, which the child's one thread does not
+// share with the forking thread, so the child could not unlock it. The
+// analysis can't see the new lock as a release of the old.
+void after_fork_in_child() noexcept ZELMIC_NO_THREAD_SAFETY_ANALYSIS
+{
+    last_lock.unlock();
+    file_lock.init();
+}
 
 void log_data(const utf16 *prefix, const std::uint8_t *data, std::uint32_t length) noexcept
 {
@@ -287,6 +328,7 @@ void start_logging() noexcept
     // than a cut path that would name, delete and write some other file.
     if (platform::temp_file_path(ZELMICSPI_TRACE_FILE_NAME, trace_path))
         platform::delete_file(trace_path);
+    file_cut = false; // a new file, or none
     logging_on.store(true);
 }
 

@@ -17,6 +17,14 @@ constexpr std::size_t message_capacity = 128;
 void on_load() noexcept;
 void on_unload() noexcept;
 
+// Around fork(), from the frame's handlers: before it, take the trace's
+// locks, so that no other thread is half-way through the path, the last
+// line or an append; after it, let them go (the child has none of the
+// threads that were waiting for them).
+void before_fork() noexcept;
+void after_fork_in_parent() noexcept;
+void after_fork_in_child() noexcept;
+
 // Emit lines: the prefix (or none when null) and a space, then each byte as
 // two hex digits and a space, at most 10 bytes a line. Always emits a line.
 void log_data(const utf16 *prefix, const std::uint8_t *data, std::uint32_t length) noexcept;

@@ -9,7 +9,9 @@
 #include <csignal>
 #include <filesystem>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -18,6 +20,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -202,6 +206,15 @@ TEST(Program, ReplayAnswersAsRecordedAndReportsWhatItCanNot)
     EXPECT_EQ(message, "zelmic-sim: no recorded reply for request 4F 34 12 E8 03 00 00 06 25: status 261\n");
 }
 
+TEST(Program, AReplayFileThatCanNotBeReadIsRefused)
+{
+    const std::string directory = std::filesystem::temp_directory_path().string();
+    Program program({"--replay", directory});
+    const std::string message = program.all_of_stderr();
+    EXPECT_EQ(program.wait(), 1);
+    EXPECT_EQ(message, "zelmic-sim: " + directory + ": a read error ended the input\n");
+}
+
 TEST(Program, HelpGoesToStdoutAndExitsZero)
 {
     Program program({"--help"});
@@ -285,13 +298,71 @@ protected:
     std::string link_;
 };
 
+// A pty of the test's own, as another program's terminal would be.
+class OtherPty {
+public:
+    OtherPty() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC))
+    {
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+            throw std::runtime_error("posix_openpt");
+        path_ = ::ptsname(master_);
+    }
+    ~OtherPty() { ::close(master_); }
+    OtherPty(const OtherPty &) = delete;
+    OtherPty &operator=(const OtherPty &) = delete;
+    const std::string &path() const { return path_; }
+    bool written_to() const
+    {
+        pollfd p = {master_, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0;
+    }
+
+private:
+    int master_;
+    std::string path_;
+};
+
+// The link's own times put an hour back: made long before the pty it names.
+void backdate_link(const std::string &link)
+{
+    timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 3600;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, link.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << std::strerror(errno);
+}
+
 TEST_F(LinkTest, PointsAtThePtyWhileServingAndGoesOnExit)
 {
-    // The second case: what a killed run leaves behind is taken over.
-    for (const bool stale : {false, true}) {
-        SCOPED_TRACE(stale ? "stale link" : "no link");
-        if (stale)
-            std::filesystem::create_symlink("/dev/pts/999999", link_);
+    OtherPty other;
+    // What a killed run leaves behind is taken over, and whichever signal
+    // ends the run, the link goes with it.
+    const struct {
+        const char *what;
+        std::function<void()> make;
+        int signal;
+    } cases[] = {
+        {"no link", [] {}, SIGTERM},
+        {"a link to a pty that is gone", [&] { std::filesystem::create_symlink("/dev/pts/999999", link_); }, SIGHUP},
+        {"the link of a run killed with SIGKILL",
+         [&] {
+             Program killed({"--link", link_});
+             ASSERT_EQ(killed.line().rfind("/dev/pts/", 0), 0u);
+             killed.signal(SIGKILL);
+             killed.wait();
+         },
+         SIGINT},
+        // Its number given again, to another program's terminal.
+        {"a link to a pty made after it",
+         [&] {
+             std::filesystem::create_symlink(other.path(), link_);
+             backdate_link(link_);
+         },
+         SIGTERM},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
         Program program({"--link", link_});
         const std::string path = program.line();
         ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path << program.all_of_stderr();
@@ -300,21 +371,25 @@ TEST_F(LinkTest, PointsAtThePtyWhileServingAndGoesOnExit)
             Client client(link_);
             EXPECT_EQ(client.usb_exchange({0x42}), (Bytes{0, 0, 0, 0, 0x34, 0x12}));
         }
-        program.signal(SIGTERM);
+        program.signal(c.signal);
         EXPECT_EQ(program.wait(), 0);
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link_)));
     }
+    EXPECT_FALSE(other.written_to());
 }
 
 TEST_F(LinkTest, RefusesToReplaceWhatIsNotAStaleLinkOfItsOwn)
 {
     const std::string other = (dir_ / "other").string();
     std::ofstream(other) << "keep me";
+    const OtherPty live;
     const std::vector<std::pair<const char *, std::function<void()>>> cases = {
         {"a file", [&] { std::ofstream(link_) << "keep me"; }},
         {"a directory", [&] { std::filesystem::create_directory(link_); }},
         {"a link to something else", [&] { std::filesystem::create_symlink(other, link_); }},
         {"a dangling link outside /dev/pts", [&] { std::filesystem::create_symlink(dir_ / "gone", link_); }},
+        // As a simulator still running has.
+        {"a link to a pty older than it", [&] { std::filesystem::create_symlink(live.path(), link_); }},
     };
     for (const auto &[what, make] : cases) {
         SCOPED_TRACE(what);

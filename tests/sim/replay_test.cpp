@@ -47,13 +47,29 @@ TEST(Recording, ReadsBackWhatTheProxyWrites)
 
 TEST(Recording, NamesTheLineAtFault)
 {
-    for (const std::string bad : {"exchange at x after 1 request 42 reply", "exchange at 1 after 1 request 4G reply",
-                                  "hello"}) {
+    // Each on line 3, after the first line and "link usb".
+    const struct {
+        std::string line;
+        std::string message; // how the message begins
+    } cases[] = {
+        {"hello", "'link' or 'exchange' expected, got 'hello'"},
+        {"exchange at x after 1 request 42 reply", "at: 'x' is not a number"},
+        {"exchange at 99999999999999999999 after 1 request 42 reply", "at: 99999999999999999999 is out of range"},
+        {"exchange at 1 after 1 request 4G reply", "a hex byte expected, got '4G'"},
+        {"exchange at 1 after 1 request " + std::string(1000, 'x'), "a hex byte expected, got '" + std::string(40, 'x') + "...'"},
+        // Once taken as no reply, or wrapped to 0.
+        {"exchange at 1 after -5 request 42 reply", "after: '-5' is not a number (0 to 4294967295)"},
+        {"exchange at 1 after 4294967296 request 42 reply", "after: 4294967296 is out of range (0 to 4294967295)"},
+        // Once silently the one that counted.
+        {"link serial", "a second link line (the first is line 2)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line.substr(0, 60));
         try {
-            load(std::string(recording_first_line) + "\nlink usb\n" + bad + "\n");
-            ADD_FAILURE() << "accepted: " << bad;
+            load(std::string(recording_first_line) + "\nlink usb\n" + c.line + "\n");
+            ADD_FAILURE() << "accepted";
         } catch (const std::runtime_error &e) {
-            EXPECT_NE(std::string(e.what()).find("line 3"), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind("recording line 3: " + c.message, 0), 0u) << e.what();
         }
     }
     EXPECT_THROW(load(std::string(recording_first_line) + "\n"), std::runtime_error) << "no link";

@@ -1,6 +1,7 @@
 // zelmic batch: the subcommands of a file over one connection, identified
 // once; every line checked before anything is sent.
 #include <fstream>
+#include <string>
 
 #include "e2e.h"
 #include "zelmicspi.h"
@@ -13,7 +14,7 @@ protected:
     std::string file(const std::string &text) const
     {
         const std::string path = tmp().path() + "/settings.batch";
-        std::ofstream(path) << text;
+        std::ofstream(path, std::ios::binary) << text;
         return path;
     }
 };
@@ -72,8 +73,10 @@ TEST_F(Batch, ReadsStdin)
 
 TEST_F(Batch, ABadLineSendsNothing)
 {
+    using namespace std::string_literals;
+    const std::string longest_word(65536 - 5, 'x'); // "read " and it: a line at the limit
     const struct {
-        const char *text;
+        std::string text;
         const char *message;
     } cases[] = {
         {"identify\nno2 frob\n", "settings.batch:2: unexpected argument 'frob'"},
@@ -82,6 +85,11 @@ TEST_F(Batch, ABadLineSendsNothing)
         {"no2 get --count 2\n", "settings.batch:1: a batch line takes one reading"},
         {"ports\n", "settings.batch:1: ports can't run in a batch"},
         {"batch other.txt\n", "settings.batch:1: batch can't run in a batch"},
+        // Cut at the NUL, the line would read "no2 get" and run.
+        {"identify\nno2 get\0 --count 2\n"s, "settings.batch:2: the line holds a NUL byte"},
+        {"identify\n" + std::string(65537, ' ') + "\n", "settings.batch:2: the line is longer than 65536 bytes"},
+        // A line at the limit is read; its word, echoed, is cut.
+        {"read " + longest_word + "\n", "settings.batch:1: bad command code 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...'"},
     };
     for (const auto &c : cases) {
         Outcome outcome = zelmic({"batch", file(c.text)});
@@ -89,8 +97,22 @@ TEST_F(Batch, ABadLineSendsNothing)
         EXPECT_EQ(outcome.out, "");
         // Nothing was opened: no simulator note.
         EXPECT_EQ(lines_of(outcome.err).size(), 1u) << outcome.err;
+        EXPECT_LT(outcome.err.size(), 200u);
     }
-    expect_failure(zelmic({"batch", tmp().path() + "/none"}), 2, "can't read the batch file");
+}
+
+// A read error is not the end of the file: nothing runs, and the run fails.
+TEST_F(Batch, AFileThatCanNotBeReadIsAFailure)
+{
+    expect_failure(zelmic({"batch", tmp().path() + "/none"}), 1,
+                   "can't open the batch file " + tmp().path() + "/none: No such file or directory");
+    expect_failure(zelmic({"batch", tmp().path()}), 1,
+                   "can't read the batch file " + tmp().path() + ": Is a directory");
+    const Outcome from_stdin =
+        run_program("/bin/sh", {"-c", "exec \"$0\" batch - <\"$1\"", ZELMIC_PROGRAM, tmp().path()}, tmp().path());
+    expect_failure(from_stdin, 1, "can't read the batch file stdin: Is a directory");
+    // Not read whole into memory: refused at its first 64 KiB.
+    expect_failure(zelmic({"batch", "/dev/zero"}), 2, "/dev/zero:1: the line is longer than 65536 bytes");
 }
 
 } // namespace

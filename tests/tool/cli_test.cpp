@@ -121,6 +121,31 @@ TEST(CommandLine, BadInputIsAUsageErrorNamingTheProblem)
     }
 }
 
+// A message names the word it could not take, and stays a message however
+// long the word was.
+TEST(CommandLine, AWordEchoedInAMessageIsCut)
+{
+    const std::string word(100000, 'a');
+    const std::vector<std::vector<std::string>> cases = {
+        {word},
+        {"identify", word},
+        {"--" + word, "identify"},
+        {"--timeout", word, "identify"},
+        {"--baud", word, "identify"},
+        {"--json=" + word, "identify"}, // the parser's own message
+        {"read", word},
+        {"write", "1", word + "z"},
+        {"no2", "set", word},
+        {"help", word},
+    };
+    for (const auto &words : cases) {
+        ParseResult result = parse(words);
+        EXPECT_EQ(result.kind, ParseResult::Kind::usage_error);
+        EXPECT_LT(result.text.size(), 400u) << result.text.substr(0, 400);
+        EXPECT_NE(result.text.find("aaa..."), std::string::npos) << result.text.substr(0, 400);
+    }
+}
+
 TEST(CommandLine, HelpForEverySubcommand)
 {
     const std::vector<std::vector<std::string>> paths = {

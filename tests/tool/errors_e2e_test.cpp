@@ -10,6 +10,7 @@
 
 #include "e2e.h"
 #include "unprivileged.h"
+#include "zelmicspi.h"
 
 namespace tooltest {
 namespace {
@@ -114,6 +115,20 @@ TEST_F(Zelmic, LogInAnUnwritableTempDirectoryWarns)
     }
 }
 
+// --trace keeps its lines in a directory of its own there: without one the
+// run goes on, as with --log.
+TEST_F(Zelmic, TraceInAnUnusableTempDirectoryWarns)
+{
+    Outcome outcome = run_program(ZELMIC_PROGRAM, {"--trace", "identify", "--json"}, tmp().path() + "/missing");
+    expect_success(outcome);
+    EXPECT_NE(outcome.err.find("zelmic: warning: can't make a directory for the trace in " + tmp().path() +
+                               "/missing; the run goes on without its trace\n"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(json_of(outcome)["ident"], 0x1234) << outcome.out;
+    EXPECT_FALSE(json_of(outcome).contains("trace")) << outcome.out;
+}
+
 TEST_F(Zelmic, OutputThatCannotBeWrittenIsAFailure)
 {
     for (const char *subcommand : {"identify", "--help"}) {
@@ -187,18 +202,82 @@ TEST_F(Zelmic, LateReplyIsNotTakenByTheNextReadingOrLine)
     }
 }
 
+// A write's reply is a status word: one that comes too late is a time-out
+// (the library says -3, a status word missing), and the next line must not
+// take it for its own reply. The instrument answers the write only after
+// the time-out, and every other request at once.
+TEST_F(Zelmic, LateReplyToAWriteIsATimeOutNotTakenByTheNextLine)
+{
+    const std::string recording = tmp().path() + "/late-write.txt";
+    std::ofstream(recording) << "# zelmic-sim recording\n"
+                                "link usb\n"
+                                "exchange at 0 after 0 request 42 reply 22 06 00 00 00 00 00 00 00 34 12\n"
+                                "exchange at 1 after 0 request 40 reply 22 08 00 00 00 00 00 00 00 E8 03 00 00\n"
+                                "exchange at 2 after 400 request 4F 34 12 E8 03 00 00 06 A5 01 02 03 04 05 06 07 "
+                                "reply 22 04 00 00 00 00 00 00 00\n"
+                                "exchange at 3 after 0 request 4F 34 12 E8 03 00 00 00 21 reply 22 04 00 00 00 4D 3C 2B 1A\n";
+    SimProcess sim({"--replay", recording, "--keep-delays"});
+    expect_failure(zelmic({"--usb", sim.path(), "--timeout", "200", "no2", "set", "01 02 03 04 05 06 07"}), 3,
+                   "writing the NO2 addition (ZELMICSPI_SetNO2Addition) failed: -3 (reply did not arrive in time)");
+
+    const std::string batch = tmp().path() + "/write-then-read.batch";
+    std::ofstream(batch) << "no2 set 01 02 03 04 05 06 07\nbox-serial\n";
+    Outcome outcome = zelmic({"--usb", sim.path(), "--timeout", "200", "batch", batch, "--keep-going", "--json"});
+    EXPECT_EQ(outcome.status, 3) << outcome.out << outcome.err;
+    const std::vector<nlohmann::json> lines = objects_of(lines_of(outcome.out));
+    ASSERT_EQ(lines.size(), 2u) << outcome.out;
+    EXPECT_EQ(lines[0]["error"]["code"], -3) << outcome.out;
+    EXPECT_EQ(lines[0]["error"]["code_name"], "reply did not arrive in time") << outcome.out;
+    EXPECT_EQ(lines[1]["box_serial"], "4D 3C 2B 1A") << outcome.out;
+}
+
 TEST_F(Zelmic, TimeOutOnSerial)
 {
     SimProcess sim({"--serial", "--no-reply"});
     expect_failure(zelmic({"--serial", sim.path(), "identify"}), 3, "-104 (no reply in time)");
 }
 
+// To the library a hang-up is a reply that did not arrive, and then a
+// request that could not be written; the tool adds what it sees. A closed
+// line is the link's failure (1), not a time-out.
 TEST_F(Zelmic, DeviceThatHangsUp)
 {
     SimProcess sim({"--hang-up"});
     Outcome outcome = zelmic({"--usb", sim.path(), "--timeout", "500", "identify"});
-    // To the library a hang-up is a reply that did not arrive.
-    expect_failure(outcome, 3, "reading the ident (ZELMICSPI_GetIdent) failed: -2 (reply did not arrive)");
+    expect_failure(outcome, 1,
+                   "reading the ident (ZELMICSPI_GetIdent) failed: -2 (reply did not arrive): the line was closed");
+
+    SimProcess batch_sim({"--hang-up"});
+    const std::string batch = tmp().path() + "/identify.batch";
+    std::ofstream(batch) << "identify\nidentify\n";
+    Outcome lines = zelmic({"--usb", batch_sim.path(), "--timeout", "500", "batch", batch, "--keep-going", "--json"});
+    EXPECT_EQ(lines.status, 1) << lines.out << lines.err;
+    const std::vector<nlohmann::json> results = objects_of(lines_of(lines.out));
+    ASSERT_EQ(results.size(), 2u) << lines.out;
+    EXPECT_EQ(results[0]["error"]["message"],
+              "line 1: reading the ident (ZELMICSPI_GetIdent) failed: -2 (reply did not arrive): the line was closed");
+    EXPECT_EQ(results[1]["error"]["message"], "line 2: reading the ident (ZELMICSPI_GetIdent) failed: -1 (request "
+                                              "could not be written): the line was closed");
+}
+
+// Paths are bytes: a TMPDIR or a device path that is not UTF-8 goes into
+// JSON with each such byte read as Latin-1 (0xE9 as U+00E9).
+TEST_F(Zelmic, PathsThatAreNotUtf8StayInTheJson)
+{
+    const std::string latin1 = tmp().path() + "/caf\xE9";
+    ASSERT_EQ(::mkdir(latin1.c_str(), 0700), 0);
+    Outcome logged = run_program(ZELMIC_PROGRAM, {"--log", "--json", "identify"}, latin1);
+    expect_success(logged);
+    EXPECT_EQ(json_of(logged)["log_file"], tmp().path() + "/caf\u00e9/" ZELMICSPI_TRACE_FILE_NAME) << logged.out;
+    EXPECT_TRUE(std::ifstream(latin1 + "/" ZELMICSPI_TRACE_FILE_NAME).is_open());
+
+    const std::string missing = tmp().path() + "/tty\xE9";
+    Outcome failed = zelmic({"--usb", missing, "--json", "identify"});
+    EXPECT_EQ(failed.status, 1) << failed.err;
+    EXPECT_EQ(json_of(failed)["error"]["message"].get<std::string>().rfind(
+                  "can't open USB device " + tmp().path() + "/tty\u00e9: -101", 0),
+              0u)
+        << failed.out;
 }
 
 } // namespace

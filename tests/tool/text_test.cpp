@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "command_code.h"
+#include "echo.h"
 #include "errors.h"
 #include "hex.h"
+#include "json_text.h"
 #include "numbers.h"
 #include "timestamp.h"
 #include "result_codes.h"
@@ -105,6 +107,25 @@ TEST(Timestamp, UtcToTheMillisecond)
     for (const auto &c : cases)
         EXPECT_EQ(utc_timestamp(system_clock::time_point(duration_cast<system_clock::duration>(milliseconds(c.ms)))),
                   c.text);
+}
+
+TEST(Echo, CutsALongWordWithoutSplittingACharacter)
+{
+    const std::string forty(40, 'w');
+    const struct {
+        std::string word, shown;
+    } cases[] = {
+        {"", ""},
+        {forty, forty},
+        {forty + "w", forty + "..."},
+        {std::string(1000000, 'w'), forty + "..."},
+        // A two-byte character across the cut goes whole to the part cut off.
+        {std::string(39, 'w') + "\xC3\xA9" + "w", std::string(39, 'w') + "..."},
+        {std::string(38, 'w') + "\xC3\xA9" + "w", std::string(38, 'w') + "\xC3\xA9" + "..."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(echoed(c.word), c.shown) << c.word.size();
+    EXPECT_EQ(with_words_echoed("bad  " + forty + "ww here "), "bad  " + forty + "... here ");
 }
 
 // Both zelmic and zelmic-sim read their numbers through these.
@@ -238,6 +259,30 @@ TEST(ResultCodes, TellTheLibraryTheTransportAndTheInstrumentApart)
     EXPECT_EQ(describe_result(-104), "-104 (no reply in time)");
     EXPECT_EQ(describe_result(0x104), "260 (0x104, status word from the instrument)");
     EXPECT_EQ(describe_result(-7), "-7 (0xFFFFFFF9, status word from the instrument)");
+}
+
+// Paths are bytes; JSON is UTF-8.
+TEST(JsonText, BytesOutsideValidUtf8ReadAsLatin1)
+{
+    const struct {
+        std::string bytes;
+        std::string written;
+    } cases[] = {
+        {"/tmp/plain", "/tmp/plain"},
+        {"/tmp/caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "/tmp/caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"/tmp/caf\xE9", "/tmp/caf\xC3\xA9"},
+        {"\xFF\x80", "\xC3\xBF\xC2\x80"},
+        // An overlong '/', a surrogate, a sequence cut short, past U+10FFFF.
+        {"\xC0\xAF", "\xC3\x80\xC2\xAF"},
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},
+        {"\xE2\x82", "\xC3\xA2\xC2\x82"},
+        {"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(valid_utf8(c.bytes), c.written) << c.bytes;
+
+    nlohmann::ordered_json document = {{"log_file", "/tmp/caf\xE9"}, {"trace", {"ok", "\xE9"}}, {"n", 1}};
+    EXPECT_EQ(with_valid_utf8(document).dump(), "{\"log_file\":\"/tmp/caf\xC3\xA9\",\"trace\":[\"ok\",\"\xC3\xA9\"],\"n\":1}");
 }
 
 } // namespace

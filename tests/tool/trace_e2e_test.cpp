@@ -1,6 +1,9 @@
 // --trace shows the lines the run wrote; --log leaves the trace file.
 #include "e2e.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -75,6 +78,35 @@ TEST_F(Zelmic, LogKeepsTheTraceFileAndSaysWhere)
     EXPECT_EQ(document["log_file"], path);
     const std::vector<std::string> trace = strings(document["trace"]);
     EXPECT_NE(std::find(trace.begin(), trace.end(), "III GET QUENVO_SERIAL"), trace.end());
+}
+
+// The file is the library's to make: private to its owner, and none at all
+// where the library keeps none. The tool names no other.
+TEST_F(Zelmic, LogNamesOnlyAFileTheLibraryMakes)
+{
+    const std::string path = tmp().path() + "/" ZELMICSPI_TRACE_FILE_NAME;
+    expect_success(zelmic({"box-serial", "--log"}));
+    struct stat status {};
+    ASSERT_EQ(::lstat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+
+    // A directory whose path leaves no room for the file's name, and a link
+    // planted where a cut path would put the file.
+    const std::string long_directory = tmp().path() + "/" + std::string(250, 'd');
+    ASSERT_EQ(::mkdir(long_directory.c_str(), 0700), 0);
+    const std::string target = tmp().path() + "/target";
+    ASSERT_EQ(::symlink(target.c_str(), (long_directory + "/" ZELMICSPI_TRACE_FILE_NAME).c_str()), 0);
+    for (const char *trace : {"--log", "--trace"}) {
+        Outcome outcome = run_program(ZELMIC_PROGRAM, {trace, "box-serial", "--json"}, long_directory);
+        expect_success(outcome);
+        EXPECT_NE(outcome.err.find("zelmic: warning: no trace file: its path in the temporary directory would be too "
+                                   "long (the library takes at most 255 units); the run goes on without"),
+                  std::string::npos)
+            << trace << ": " << outcome.err;
+        EXPECT_EQ(outcome.err.find("zelmic: trace file "), std::string::npos) << outcome.err;
+        EXPECT_FALSE(json_of(outcome).contains("log_file")) << outcome.out;
+        EXPECT_EQ(::lstat(target.c_str(), &status), -1) << trace << ": the link was followed";
+    }
 }
 
 } // namespace

@@ -2,9 +2,11 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "forked_child.h"
 #include "trace_capture.h"
 #include "zelmicspi.h"
 
@@ -43,6 +45,17 @@ TEST(Lifecycle, ReloadStartsAfresh)
         EXPECT_EQ(line[0], u'l');
         ASSERT_EQ(dlclose(library), 0);
     }
+}
+
+// The library and its transports register fork handlers as they load; once
+// unloaded, a fork must not call into where their code was.
+TEST(Lifecycle, ForkAfterUnloadCallsNoneOfItsHandlers)
+{
+    void *library = dlopen(ZELMICSPI_SHARED_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    ASSERT_EQ(dlclose(library), 0);
+    const testsupport::ChildEnd end = testsupport::run_forked([] { return 0; }, std::chrono::seconds(2));
+    EXPECT_TRUE(end.succeeded()) << end.describe();
 }
 
 } // namespace

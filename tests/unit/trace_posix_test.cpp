@@ -1,5 +1,5 @@
-// The trace file on POSIX: where it goes, who may read it, and links
-// planted in its place.
+// The trace file on POSIX: where it goes and who may read it (what others
+// plant in its place: trace_planted_test.cpp).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +14,6 @@
 #include "trace_capture.h"
 #include "zelmicspi.h"
 
-using testsupport::last_line;
 using testsupport::TraceCapture;
 using testsupport::utf16;
 
@@ -28,23 +27,6 @@ TEST(TraceFile, IsPrivateToItsOwner)
     ASSERT_EQ(stat(trace.path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
-
-TEST(TraceFile, PlantedLinkIsNotFollowed)
-{
-    TraceCapture trace;
-    const std::string victim = trace.directory() + "/victim";
-    { std::ofstream(victim) << "precious"; }
-    trace.restart(); // removes any trace file
-    ASSERT_EQ(symlink(victim.c_str(), trace.path().c_str()), 0);
-
-    LogData(utf16("line").c_str(), nullptr, 0);
-
-    std::ifstream in(victim);
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(content, "precious");
-    EXPECT_EQ(last_line(), "line ") << "the line still reaches the last-line buffer";
-}
-
 
 TEST(TraceFile, TrailingSeparatorsOfTmpdirAreFolded)
 {

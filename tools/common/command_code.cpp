@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "echo.h"
 #include "errors.h"
 #include "numbers.h"
 #include "zelmicspi.h"
@@ -38,7 +39,7 @@ std::uint16_t parse_command_code(std::string_view text)
         if (same_name(text, named.name))
             return named.code;
     }
-    const std::string quoted = "'" + std::string(text) + "'";
+    const std::string quoted = "'" + echoed(text) + "'";
     std::int64_t value = 0;
     switch (read_number(text, 0, 0xFFFF, value)) {
     case Reading::number:

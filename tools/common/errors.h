@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "exchange_ending.h"
+
 namespace zelmic::tool {
 
 constexpr int exit_ok = 0;
@@ -23,17 +25,27 @@ public:
 };
 
 // A connection that could not be made, or a call that did not succeed.
-// code is the result code of the call, when there is one.
+// code is the result code of the call, when there is one; ending how the
+// call's exchange ended, as far as the trace tells.
 class DeviceError : public std::runtime_error {
 public:
-    DeviceError(const std::string &message, std::optional<std::int32_t> code = std::nullopt)
-        : std::runtime_error(message), code_(code)
+    DeviceError(const std::string &message, std::optional<std::int32_t> code = std::nullopt,
+                ExchangeEnding ending = ExchangeEnding::unknown)
+        : std::runtime_error(message), code_(code), ending_(ending)
     {
     }
     std::optional<std::int32_t> code() const { return code_; }
+    ExchangeEnding ending() const { return ending_; }
+
+    // The same failure, with a cause the tool found after it: "<message>: <cause>".
+    DeviceError because(const std::string &cause) const
+    {
+        return DeviceError(std::string(what()) + ": " + cause, code_, ending_);
+    }
 
 private:
     std::optional<std::int32_t> code_;
+    ExchangeEnding ending_;
 };
 
 } // namespace zelmic::tool

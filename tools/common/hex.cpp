@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "echo.h"
 #include "errors.h"
 
 namespace zelmic::tool {
@@ -26,7 +27,7 @@ void parse_group(std::string_view group, std::vector<std::uint8_t> &out)
     std::string_view digits = group;
     if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
         digits.remove_prefix(2);
-    const std::string quoted = "'" + std::string(group) + "'";
+    const std::string quoted = "'" + echoed(group) + "'";
     if (digits.empty())
         throw UsageError("no hex digits in " + quoted);
     for (char c : digits) {

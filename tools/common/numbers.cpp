@@ -5,6 +5,7 @@
 #include <iterator>
 #include <limits>
 
+#include "echo.h"
 #include "quenvo.h"
 
 namespace zelmic::tool {
@@ -84,11 +85,11 @@ std::string checked_number(std::string_view text, std::int64_t least, std::int64
     case Reading::number:
         return "";
     case Reading::not_a_number:
-        return "'" + std::string(text) + "' is not a number (" + range_of(least, most) + ")";
+        return "'" + echoed(text) + "' is not a number (" + range_of(least, most) + ")";
     case Reading::out_of_range:
         break;
     }
-    return std::string(text) + " is out of range (" + range_of(least, most) + ")";
+    return echoed(text) + " is out of range (" + range_of(least, most) + ")";
 }
 
 std::string checked_baud_rate(std::string_view text, std::uint32_t &baud)
@@ -96,11 +97,11 @@ std::string checked_baud_rate(std::string_view text, std::uint32_t &baud)
     std::int64_t value = 0;
     const Reading reading = read_number(text, 0, std::numeric_limits<std::uint32_t>::max(), value);
     if (reading == Reading::not_a_number)
-        return "'" + std::string(text) + "' is not a number; the supported rates: " + rates();
+        return "'" + echoed(text) + "' is not a number; the supported rates: " + rates();
     const bool offered = std::find(std::begin(baud_rates), std::end(baud_rates), static_cast<std::uint32_t>(value)) !=
                          std::end(baud_rates);
     if (reading == Reading::out_of_range || !offered)
-        return std::string(text) + " is not a supported rate; the supported rates: " + rates();
+        return echoed(text) + " is not a supported rate; the supported rates: " + rates();
     baud = static_cast<std::uint32_t>(value);
     return "";
 }

@@ -44,7 +44,25 @@ int failure_exit_status(std::int32_t code)
     return is_known_result(code) ? exit_failure : exit_status_word;
 }
 
-std::string describe_result(std::int32_t code)
+std::string failure_name(std::int32_t code, ExchangeEnding ending)
+{
+    if (code == ZELMICSPI_ERR_LENGTH && ending == ExchangeEnding::timed_out)
+        return "reply did not arrive in time";
+    return result_name(code);
+}
+
+int failure_exit_status(const DeviceError &e)
+{
+    if (e.ending() == ExchangeEnding::timed_out)
+        return exit_timeout;
+    if (e.ending() == ExchangeEnding::read_failed)
+        return exit_failure;
+    return e.code() ? failure_exit_status(*e.code()) : exit_failure;
+}
+
+namespace {
+
+std::string described(std::int32_t code, const std::string &name)
 {
     std::string text = std::to_string(code) + " (";
     // Instruments document their status words in hex.
@@ -53,7 +71,16 @@ std::string describe_result(std::int32_t code)
         std::snprintf(hex, sizeof hex, "0x%X, ", static_cast<unsigned>(code));
         text += hex;
     }
-    return text + result_name(code) + ")";
+    return text + name + ")";
+}
+
+} // namespace
+
+std::string describe_result(std::int32_t code) { return described(code, result_name(code)); }
+
+std::string describe_failure(std::int32_t code, ExchangeEnding ending)
+{
+    return described(code, failure_name(code, ending));
 }
 
 } // namespace zelmic::tool

@@ -21,14 +21,21 @@ bool is_known_result(std::int32_t code);
 // a status word, or the rest.
 int failure_exit_status(std::int32_t code);
 
-// The exit status of a run that failed with e: by its result code when it
+// The name of a call's failure: its code's, unless the trace showed more.
+// A -3 whose reply timed out is a time-out: the calls whose reply is a
+// status word give -3 for a status word that never came.
+std::string failure_name(std::int32_t code, ExchangeEnding ending);
+
+// The exit status of a run that failed with e: a time-out, or a read the
+// transport failed (an I/O error, a line closed: no time-out), when the
+// trace showed its exchange end so; otherwise by its result code when it
 // has one.
-inline int failure_exit_status(const DeviceError &e)
-{
-    return e.code() ? failure_exit_status(*e.code()) : exit_failure;
-}
+int failure_exit_status(const DeviceError &e);
 
 // "-2 (reply did not arrive)".
 std::string describe_result(std::int32_t code);
+
+// describe_result, named by failure_name: "-3 (reply did not arrive in time)".
+std::string describe_failure(std::int32_t code, ExchangeEnding ending);
 
 } // namespace zelmic::tool

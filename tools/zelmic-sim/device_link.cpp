@@ -27,12 +27,31 @@ std::string link_target(const std::string &path)
     }
 }
 
-// A link to a pty that no longer exists: what a run killed before it could
-// clean up leaves behind.
-bool stale_link(const std::string &path)
+bool before(const timespec &a, const timespec &b)
 {
-    struct stat target {};
-    return link_target(path).rfind("/dev/pts/", 0) == 0 && ::stat(path.c_str(), &target) != 0 && errno == ENOENT;
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// What a run killed before it could clean up leaves behind: a link to a pty
+// that is gone, or to one made since, whose number the system gave again to
+// whoever asked next (this run itself, or another program's terminal). The
+// link then points at that pty, and a tool opening it would write into
+// someone else's session. A pty made before the link may be another running
+// simulator's, and its link is left alone.
+bool stale_link(const std::string &path, const std::string &own_pty)
+{
+    const std::string target = link_target(path);
+    if (target.rfind("/dev/pts/", 0) != 0)
+        return false;
+    if (target == own_pty)
+        return true;
+    struct stat link_status {};
+    struct stat pty_status {};
+    if (::lstat(path.c_str(), &link_status) != 0)
+        return false;
+    if (::stat(target.c_str(), &pty_status) != 0)
+        return errno == ENOENT;
+    return before(link_status.st_mtim, pty_status.st_ctim);
 }
 
 [[noreturn]] void refuse(const std::string &path, const std::string &why)
@@ -48,8 +67,9 @@ DeviceLink::DeviceLink(std::string path, std::string target) : path_(std::move(p
         return;
     if (errno != EEXIST)
         refuse(path_, std::strerror(errno));
-    if (!stale_link(path_))
-        refuse(path_, "already exists, and is not a link to a pty that is gone; remove it or choose another path");
+    if (!stale_link(path_, target_))
+        refuse(path_, "already exists, and is not a link left behind by a simulator that is gone; remove it or "
+                      "choose another path");
     if (::unlink(path_.c_str()) != 0 && errno != ENOENT)
         refuse(path_, std::strerror(errno));
     // Another program may have put something there in the meantime: then

@@ -9,8 +9,9 @@ namespace zelmic::sim {
 class DeviceLink {
 public:
     // Creates path -> target. A link left behind by a run that could not
-    // remove it (its target gone) is replaced; anything else at path is
-    // left alone and std::runtime_error thrown.
+    // remove it (killed with SIGKILL) is replaced: one to a pty that is gone,
+    // or to one made after the link. Anything else at path is left alone and
+    // std::runtime_error thrown.
     DeviceLink(std::string path, std::string target);
     // Removes the link, unless something else has taken its place since.
     ~DeviceLink();

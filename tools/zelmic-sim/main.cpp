@@ -1,9 +1,11 @@
-// zelmic-sim: serve the analyser on a pseudo-terminal until SIGINT or SIGTERM.
+// zelmic-sim: serve the analyser on a pseudo-terminal until SIGINT, SIGTERM
+// or SIGHUP.
 // The first line on stdout is the slave's path, so a script can start the
 // program, read one line and open the device.
 
 #include "device_link.h"
 #include "diagnostics.h"
+#include "echo.h"
 #include "numbers.h"
 #include "simulator.h"
 #include "traffic_log.h"
@@ -30,7 +32,8 @@ namespace {
 constexpr const char *usage = R"(Usage: zelmic-sim [flags]
 
 Plays the gas analyser on the master side of a pseudo-terminal. Prints the
-slave's path on the first line of stdout, then serves until SIGINT or SIGTERM.
+slave's path on the first line of stdout, then serves until SIGINT, SIGTERM
+or SIGHUP.
 
   --serial             serial framing (with CRC) instead of USB framing
   --block-mode         serial block mode: requests carry the identity, not a
@@ -48,7 +51,10 @@ Faults, applied to every reply:
 
   --link PATH          also make PATH a symbolic link to the pty, removed
                        on exit; an existing PATH is only replaced when it is
-                       a link to a pty that is gone
+                       a link to a pty that is gone or was made after it. A
+                       run killed with SIGKILL can't remove its link: until
+                       the next run with the same PATH replaces it, it may
+                       point at a pty another program has since been given
   --verbose            show on stderr every byte received and sent
   --help               this text
   --version            the version, then exit
@@ -148,7 +154,7 @@ Parsed parse(int argc, char **argv, zelmic::sim::Options &options, zelmic::sim::
         } else {
             try {
                 if (!zelmic::sim::parse_diagnostic_flag(flag, next, diagnostics))
-                    throw BadFlag{"unknown flag " + flag + " (see --help)"};
+                    throw BadFlag{"unknown flag " + zelmic::tool::echoed(flag) + " (see --help)"};
             } catch (const std::invalid_argument &bad) {
                 throw BadFlag{bad.what()};
             }
@@ -192,11 +198,14 @@ int main(int argc, char **argv)
     }
 
     // Blocked before the serving thread exists, so it inherits the mask and
-    // the signals reach only the signalfd below.
+    // the signals reach only the signalfd below. Each ends the run as its
+    // default action would, but through the code that removes --link's
+    // link: SIGHUP too, for a terminal closed under the simulator.
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
     if (pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) {
         std::fprintf(stderr, "zelmic-sim: can't block signals\n");
         return 1;

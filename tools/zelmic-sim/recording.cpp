@@ -1,9 +1,12 @@
 #include "recording.h"
 
+#include <cstdint>
 #include <sstream>
 #include <stdexcept>
 
+#include "echo.h"
 #include "hex.h"
+#include "numbers.h"
 #include "protocol.h"
 #include "serial_frame.h"
 #include "trace_reader/reader.h"
@@ -26,13 +29,21 @@ std::string spaced_hex(const Bytes &bytes) { return bytes.empty() ? std::string(
     throw std::runtime_error("recording line " + std::to_string(line) + ": " + what);
 }
 
-std::uint64_t number(std::istringstream &words, std::uint64_t line)
+// A number up to most, read as the simulator's flags read theirs: one out
+// of range is refused rather than cut to fit.
+std::uint64_t number(const std::string &word, const char *field, std::int64_t most, std::uint64_t line)
+{
+    std::int64_t value = 0;
+    if (std::string error = tool::checked_number(word, 0, most, value); !error.empty())
+        bad(line, std::string(field) + ": " + error);
+    return static_cast<std::uint64_t>(value);
+}
+
+std::string next_word(std::istringstream &words)
 {
     std::string word;
     words >> word;
-    if (word.empty() || word.find_first_not_of("0123456789") != std::string::npos || word.size() > 12)
-        bad(line, "a number expected, got '" + word + "'");
-    return std::stoull(word);
+    return word;
 }
 
 // Hex pairs until the word stop, or the end.
@@ -48,7 +59,7 @@ Bytes hex_words(std::istringstream &words, const char *stop, std::uint64_t line)
         }
         if (word.size() != 2 || !std::isxdigit(static_cast<unsigned char>(word[0])) ||
             !std::isxdigit(static_cast<unsigned char>(word[1])))
-            bad(line, "a hex byte expected, got '" + word + "'");
+            bad(line, "a hex byte expected, got '" + tool::echoed(word) + "'");
         bytes.push_back(static_cast<std::uint8_t>(std::stoul(word, nullptr, 16)));
         before = words.tellg();
     }
@@ -60,13 +71,13 @@ void expect_word(std::istringstream &words, const char *expected, std::uint64_t 
     std::string word;
     words >> word;
     if (word != expected)
-        bad(line, std::string("'") + expected + "' expected, got '" + word + "'");
+        bad(line, std::string("'") + expected + "' expected, got '" + tool::echoed(word) + "'");
 }
 
 Recording read_recording(std::istream &in)
 {
     Recording recording;
-    bool have_link = false;
+    std::uint64_t link_line = 0;
     std::string text;
     for (std::uint64_t line = 1; std::getline(in, text); ++line) {
         if (!text.empty() && text.back() == '\r')
@@ -77,31 +88,34 @@ Recording read_recording(std::istream &in)
         std::string word;
         words >> word;
         if (word == "link") {
-            words >> word;
-            if (word != "usb" && word != "serial")
+            // Two would leave it to their order which framing the replay takes.
+            if (link_line != 0)
+                bad(line, "a second link line (the first is line " + std::to_string(link_line) + ")");
+            word = next_word(words);
+            if ((word != "usb" && word != "serial") || !next_word(words).empty())
                 bad(line, "link usb or link serial expected");
             recording.framing = word == "usb" ? Framing::usb : Framing::serial;
-            have_link = true;
+            link_line = line;
         } else if (word == "exchange") {
             RecordedExchange exchange;
             expect_word(words, "at", line);
-            exchange.at_ms = number(words, line);
+            exchange.at_ms = number(next_word(words), "at", INT64_MAX, line);
             expect_word(words, "after", line);
-            words >> std::ws;
-            if (words.peek() == '-')
-                words >> word;
-            else
-                exchange.after_ms = static_cast<std::uint32_t>(number(words, line));
+            // "-" alone: no reply came.
+            if (const std::string after = next_word(words); after != "-")
+                exchange.after_ms = static_cast<std::uint32_t>(number(after, "after", UINT32_MAX, line));
             expect_word(words, "request", line);
             exchange.request = hex_words(words, "reply", line);
             expect_word(words, "reply", line);
             exchange.reply = hex_words(words, nullptr, line);
             recording.exchanges.push_back(std::move(exchange));
         } else {
-            bad(line, "'link' or 'exchange' expected, got '" + word + "'");
+            bad(line, "'link' or 'exchange' expected, got '" + tool::echoed(word) + "'");
         }
     }
-    if (!have_link)
+    if (in.bad())
+        throw std::runtime_error("a read error ended the input");
+    if (link_line == 0)
         throw std::runtime_error("the recording names no link");
     return recording;
 }

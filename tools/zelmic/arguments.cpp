@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "command_code.h"
+#include "echo.h"
 #include "errors.h"
 #include "hex.h"
 #include "number_checks.h"
@@ -55,8 +56,8 @@ void Arguments::record()
     conversions_.push_back([this](CommandArgs &command) {
         command.bytes = parse_hex(joined(bytes_));
         if (command.bytes.size() != ZELMICSPI_RECORD_SIZE)
-            throw UsageError("a record is " + std::to_string(ZELMICSPI_RECORD_SIZE) + " bytes, got " + std::to_string(command.bytes.size()) + " ('" +
-                             joined(bytes_) + "')");
+            throw UsageError("a record is " + std::to_string(ZELMICSPI_RECORD_SIZE) + " bytes, got " +
+                             std::to_string(command.bytes.size()) + " ('" + echoed(joined(bytes_)) + "')");
     });
 }
 
@@ -121,7 +122,7 @@ void Arguments::trace_file()
 
 void Arguments::batch_file()
 {
-    page_.add_option("file", file_, "the file of subcommands, one per line; - reads stdin")->required();
+    page_.add_option("file", file_, "the file of subcommands, one per line of at most 64 KiB; - reads stdin")->required();
     page_.add_flag("--keep-going", keep_going_, "run the lines after one that failed");
     conversions_.push_back([this](CommandArgs &command) {
         command.file = file_;

@@ -1,9 +1,5 @@
 #include "batch.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-
 #include "errors.h"
 #include "report.h"
 #include "result_codes.h"
@@ -12,31 +8,19 @@
 
 namespace zelmic::tool {
 
-namespace {
-
-std::vector<BatchLine> read_named(const std::string &file)
-{
-    if (file == "-")
-        return read_batch(std::cin, "stdin");
-    // The path is UTF-8; on Windows a narrow name would be taken in the ANSI
-    // code page.
-    std::ifstream in(std::filesystem::u8path(file), std::ios::binary);
-    if (!in)
-        throw UsageError("can't read the batch file " + file);
-    return read_batch(in, file);
-}
-
-} // namespace
-
 int run_batch(const Invocation &invocation, std::ostream &out, std::ostream &err)
 {
     const OutputOptions &output = invocation.output;
     std::vector<BatchLine> lines;
     try {
-        lines = read_named(invocation.command.file);
+        InputFile in(invocation.command.file, "the batch file");
+        lines = read_batch(in);
     } catch (const UsageError &e) {
         err << "zelmic: " << e.what() << '\n';
         return exit_usage;
+    } catch (const InputError &e) {
+        err << "zelmic: " << e.what() << '\n';
+        return exit_failure;
     }
     // Once for the whole batch: the identity stays the library's.
     bool needs_identity = false;
@@ -55,9 +39,9 @@ int run_batch(const Invocation &invocation, std::ostream &out, std::ostream &err
         try {
             subcommand_of(line.command.action).run(session.handle(), line.command, report);
         } catch (const DeviceError &e) {
-            session.recover_from(e);
-            report.set_error(where + ": " + e.what(), e.code());
-            status = failure_exit_status(e);
+            const DeviceError failure = session.recover_from(e);
+            report.set_error(failure, where);
+            status = failure_exit_status(failure);
             failed = true;
         }
         if (output.json)

@@ -1,4 +1,4 @@
-#include <istream>
+#include <cstring>
 
 #include "batch.h"
 #include "cli.h"
@@ -59,14 +59,63 @@ std::string refusal(const Invocation &line)
     return "";
 }
 
+// The lines of a batch file without their line ends, none held beyond
+// max_batch_line_bytes.
+class BatchLines {
+public:
+    explicit BatchLines(InputFile &in) : in_(in), chunk_(max_batch_line_bytes) {}
+
+    // false at the end of the file. Throws UsageError (after where) for a
+    // line too long, InputError from the file.
+    bool next(std::string &line, const std::string &where)
+    {
+        line.clear();
+        bool started = false;
+        for (;;) {
+            if (start_ == end_) {
+                start_ = 0;
+                end_ = ended_ ? 0 : in_.read(chunk_.data(), chunk_.size());
+                ended_ = end_ == 0;
+                if (ended_)
+                    return started; // the last line may lack its line end
+            }
+            const char *from = chunk_.data() + start_;
+            const auto *line_end = static_cast<const char *>(std::memchr(from, '\n', end_ - start_));
+            const std::size_t piece = line_end ? static_cast<std::size_t>(line_end - from) : end_ - start_;
+            if (line.size() + piece > max_batch_line_bytes)
+                throw UsageError(where + "the line is longer than " + std::to_string(max_batch_line_bytes) +
+                                 " bytes (is this a batch file?)");
+            line.append(from, piece);
+            started = true;
+            start_ += piece;
+            if (line_end) {
+                ++start_;
+                return true;
+            }
+        }
+    }
+
+private:
+    InputFile &in_;
+    std::vector<char> chunk_;
+    std::size_t start_ = 0;
+    std::size_t end_ = 0;
+    bool ended_ = false;
+};
+
 } // namespace
 
-std::vector<BatchLine> read_batch(std::istream &in, const std::string &name)
+std::vector<BatchLine> read_batch(InputFile &in)
 {
     std::vector<BatchLine> lines;
+    BatchLines batch(in);
     std::string text;
-    for (std::size_t number = 1; std::getline(in, text); ++number) {
-        const std::string where = name + ":" + std::to_string(number) + ": ";
+    for (std::size_t number = 1;; ++number) {
+        const std::string where = in.name() + ":" + std::to_string(number) + ": ";
+        if (!batch.next(text, where))
+            break;
+        if (text.find('\0') != std::string::npos)
+            throw UsageError(where + "the line holds a NUL byte");
         bool unclosed = false;
         std::vector<std::string> words = words_of(text, unclosed);
         if (unclosed)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "arguments.h"
+#include "echo.h"
 #include "errors.h"
 #include "number_checks.h"
 #include "subcommands.h"
@@ -33,7 +34,9 @@ the requests (the default), 10 s in block mode; --timeout is ignored there,
 with a note.
 
 --log keeps the trace file ($TMPDIR/)" ZELMICSPI_TRACE_FILE_NAME R"(, or /tmp/)" ZELMICSPI_TRACE_FILE_NAME R"(;
-on Windows in the temporary directory) and prints its path on stderr;
+on Windows in the temporary directory) and prints its path on stderr; the
+library makes the file, and where it will not (a directory that does not
+take it, a path too long for it) zelmic warns and goes on without it.
 --trace prints the run's trace lines after the results (a "trace" array
 with --json). The demo always shows them.
 
@@ -42,13 +45,15 @@ page; zelmic ports lists the serial devices present.
 
 Results go to stdout; notes and the one-line failure message go to stderr.
 With --json a run that fails still prints its object, with an "error"
-member holding the message, the result code and its meaning.
+member holding the message, the result code and its meaning. JSON strings
+are UTF-8: a byte of a path that is not is written as its Latin-1 character.
 
 Exit status (the message gives the result code and its meaning):
   0  success
   1  the device or the link failed, or anything else went wrong
   2  bad command line: nothing was opened or sent
-  3  no reply arrived in time (result -2 or -104)
+  3  no reply arrived in time (result -2 or -104, or -3 when the trace shows
+     the reply timed out)
   4  the instrument refused with a status word (shown in hex))";
 
 // "--usb, --serial, ...": the options given before any page, which apply on
@@ -172,7 +177,7 @@ std::string problem(const CLI::App &app, const std::vector<Page> &pages, const G
         const bool option = !word.empty() && word[0] == '-';
         const bool first = app.get_subcommands().empty();
         return std::string(option ? "unknown option '" : first ? "unknown subcommand '" : "unexpected argument '") +
-               word + "' (see zelmic --help)";
+               echoed(word) + "' (see zelmic --help)";
     }
     for (const Page &page : pages) {
         if (!page.subcommand->action && page.app->parsed() && page.app->get_subcommands().empty()) {
@@ -221,7 +226,7 @@ ParseResult parse_command_line(int argc, const char *const *argv)
     if (argc >= 2 && std::string(argv[1]) == "help") {
         const std::string path = help_words(argc, argv);
         if (!path.empty() && !is_subcommand(path))
-            return stop(ParseResult::Kind::usage_error, "help: no subcommand '" + path + "' (see zelmic --help)");
+            return stop(ParseResult::Kind::usage_error, "help: no subcommand '" + echoed(path) + "' (see zelmic --help)");
         std::vector<const char *> asked(argv, argv + argc);
         asked.erase(asked.begin() + 1);
         asked.push_back("--help");
@@ -249,8 +254,11 @@ ParseResult parse_command_line(int argc, const char *const *argv)
         return stop(ParseResult::Kind::help, app.help("", CLI::AppFormatMode::All));
     } catch (const CLI::CallForVersion &) {
         return stop(ParseResult::Kind::help, std::string("zelmic ") + ZELMICSPI_VERSION_STRING + "\n");
-    } catch (const CLI::ParseError &e) {
+    } catch (const CLI::ValidationError &e) {
+        // The checks of number_checks.h, which cut the word themselves.
         return stop(ParseResult::Kind::usage_error, std::string(e.what()) + " (see zelmic --help)");
+    } catch (const CLI::ParseError &e) {
+        return stop(ParseResult::Kind::usage_error, with_words_echoed(e.what()) + " (see zelmic --help)");
     }
     if (std::string text = problem(app, pages, global); !text.empty())
         return stop(ParseResult::Kind::usage_error, text);

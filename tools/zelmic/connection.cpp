@@ -64,10 +64,10 @@ Connection::Connection(const ConnectionOptions &options, std::ostream &notes)
     }
 }
 
-void Connection::settle()
+LineState Connection::settle()
 {
     if (!usb_)
-        return;
+        return LineState::open;
     // Quiet means no byte for one time-out, and never less than half a
     // second: an instrument that missed a short time-out is seldom much later
     // than that. A line that never goes quiet is given up on after a while.
@@ -75,15 +75,22 @@ void Connection::settle()
     constexpr int most_rounds = 20;
     const std::uint32_t quiet_ms = std::max(timeout_ms_, least_quiet_ms);
     if (QUENVOUSB_SetTimeout(handle_, quiet_ms) != QUENVO_OK)
-        return;
+        return LineState::open;
     std::uint8_t scratch[256];
+    LineState line = LineState::open;
     for (int round = 0; round < most_rounds; ++round) {
         std::uint32_t count = 0;
-        if (QUENVOUSB_Read(handle_, scratch, sizeof scratch, &count) != QUENVO_OK || count == 0)
+        const std::int32_t read = QUENVOUSB_Read(handle_, scratch, sizeof scratch, &count);
+        // A hung-up line (a USB adapter unplugged, a pty's other end gone)
+        // fails every read, at once.
+        if (read == QUENVO_ERR_IO)
+            line = LineState::closed;
+        if (read != QUENVO_OK || count == 0)
             break;
     }
     QUENVOUSB_Purge(handle_);
     QUENVOUSB_SetTimeout(handle_, timeout_ms_);
+    return line;
 }
 
 Connection::~Connection()

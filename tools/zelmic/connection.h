@@ -11,6 +11,8 @@
 
 namespace zelmic::tool {
 
+enum class LineState { open, closed };
+
 class Connection {
 public:
     // Opens the device (or starts the simulator and opens its line), sets the
@@ -24,12 +26,12 @@ public:
 
     std::uint32_t handle() const { return handle_; }
 
-    // After a USB reply that did not arrive whole (ZELMICSPI_ERR_READ), the
-    // rest of it may still be on its way, to be taken for the next request's
-    // reply: wait until the line has been quiet for a while, then discard
-    // what is left. The serial transport needs none: it discards stale input
-    // at every exchange.
-    void settle();
+    // After an exchange that may have left a reply on its way, to be taken
+    // for the next request's reply: wait until the line has been quiet for
+    // a while, then discard what is left. Returns closed when the line was
+    // found hung up (a read the transport fails), open otherwise. The serial
+    // transport needs none: it discards stale input at every exchange.
+    LineState settle();
 
 private:
     std::unique_ptr<BuiltinSimulator> simulator_;

@@ -63,10 +63,10 @@ int run_polled(const Invocation &invocation, std::ostream &out, std::ostream &er
         try {
             subcommand.run(session.handle(), args, reading);
         } catch (const DeviceError &e) {
-            session.recover_from(e);
-            reading.set_error(e.what(), e.code());
+            const DeviceError failure = session.recover_from(e);
+            reading.set_error(failure);
             ++tally.failed;
-            tally.last_failure = failure_exit_status(e);
+            tally.last_failure = failure_exit_status(failure);
         }
         ++tally.readings;
         reading.print_reading(out, invocation.output.json);

@@ -1,8 +1,10 @@
 #include "report.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "hex.h"
+#include "json_text.h"
 #include "result_codes.h"
 
 namespace zelmic::tool {
@@ -27,6 +29,14 @@ void Report::set_error(const std::string &message, std::optional<std::int32_t> c
 {
     error_ = message;
     error_code_ = code;
+    error_code_name_ = code ? result_name(*code) : "";
+}
+
+void Report::set_error(const DeviceError &error, const std::string &where)
+{
+    set_error(where.empty() ? error.what() : where + ": " + error.what(), error.code());
+    if (error.code())
+        error_code_name_ = failure_name(*error.code(), error.ending());
 }
 
 nlohmann::ordered_json Report::error_json() const
@@ -34,7 +44,7 @@ nlohmann::ordered_json Report::error_json() const
     nlohmann::ordered_json error = {{"message", *error_}};
     if (error_code_) {
         error["code"] = *error_code_;
-        error["code_name"] = result_name(*error_code_);
+        error["code_name"] = error_code_name_;
     }
     return error;
 }
@@ -49,7 +59,7 @@ void Report::print(std::ostream &out, std::ostream &err, bool json, bool dump) c
             document["trace"] = *trace_;
         if (error_)
             document["error"] = error_json();
-        out << document.dump(2) << '\n';
+        out << with_valid_utf8(std::move(document)).dump(2) << '\n';
     } else {
         std::size_t width = 0;
         for (const Line &line : lines_)
@@ -80,7 +90,7 @@ void Report::print_reading(std::ostream &out, bool json) const
         nlohmann::ordered_json document = fields_;
         if (error_)
             document["error"] = error_json();
-        out << document.dump() << '\n';
+        out << with_valid_utf8(std::move(document)).dump() << '\n';
     } else {
         std::string text;
         for (const Line &line : lines_)

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "errors.h"
+
 namespace zelmic::tool {
 
 class Report {
@@ -22,6 +24,9 @@ public:
     void set_log_file(const std::string &path);
     void set_trace(std::vector<std::string> lines);
     void set_error(const std::string &message, std::optional<std::int32_t> code);
+    // A call's failure, its message after where ("line 3") when given; its
+    // code named as the failure was (a -3 that timed out is a time-out).
+    void set_error(const DeviceError &error, const std::string &where = "");
 
     // Everything but the error goes to out; people read the error on err.
     // dump adds the dumps to the people's lines; JSON has the bytes in hex.
@@ -49,6 +54,7 @@ private:
     std::optional<std::vector<std::string>> trace_;
     std::optional<std::string> error_;
     std::optional<std::int32_t> error_code_;
+    std::string error_code_name_;
 };
 
 // Adds the reply of a call: "received", the count as the transport

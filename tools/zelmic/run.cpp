@@ -38,11 +38,10 @@ int run_connected(const Invocation &invocation, std::ostream &out, std::ostream 
         try {
             subcommand.run(session.handle(), invocation.command, report);
         } catch (const DeviceError &e) {
-            session.recover_from(e);
-            throw;
+            throw session.recover_from(e);
         }
     } catch (const DeviceError &e) {
-        report.set_error(e.what(), e.code());
+        report.set_error(e);
         status = failure_exit_status(e);
     } catch (const UsageError &e) {
         report.set_error(e.what(), std::nullopt);

@@ -26,7 +26,8 @@ public:
     // anything starts, so that it prints its message and nothing else. Then
     // starts the trace (before the line is opened, so that it also shows the
     // time-out being set); with --log names the trace file on err and in
-    // report, or warns that it could not be created; opens the connection;
+    // report, or warns that the library will keep none (as --trace warns
+    // when it can't keep its lines) and goes on; opens the connection;
     // and identifies the instrument into report when asked to. Throws
     // UsageError or DeviceError. What had started stays until the session
     // goes: the trace lines of a failed start tell where it stopped.
@@ -40,15 +41,20 @@ public:
     // Once open.
     std::uint32_t handle() const { return connection_->handle(); }
 
-    // For a call that failed: after a USB reply that did not arrive whole,
-    // neither a later call nor the next run may take its late reply for its
-    // own.
-    void recover_from(const DeviceError &error);
+    // For a call that failed: when its exchange may have left a reply on
+    // its way (may_leave_reply_in_flight), neither a later call nor the next
+    // run may take that reply for its own, so the line is left to go quiet
+    // and purged. Returns the failure as the run reports it: with "the line
+    // was closed" when the line was found hung up meanwhile.
+    DeviceError recover_from(const DeviceError &error);
 
     // The trace, once it has started; null before.
     const TraceCapture *trace() const { return trace_ ? &*trace_ : nullptr; }
 
 private:
+    // Starts the trace and says where it goes, or warns that it can't.
+    void start_trace(bool keep_file, bool show_trace, Report &report, std::ostream &err);
+
     std::optional<TraceCapture> trace_;
     std::optional<Connection> connection_; // declared after the trace, so it closes first
 };

@@ -8,21 +8,19 @@
 
 namespace zelmic::tool {
 
-std::string library_trace_path()
-{
-    return trace_files::in_directory(trace_files::temp_directory(), ZELMICSPI_TRACE_FILE_NAME);
-}
+std::string library_trace_path() { return trace_files::library_file_path().value_or(""); }
 
 TraceCapture::TraceCapture(bool keep_file, bool capture)
 {
     if (keep_file) {
         ZELMICSPI_StartLogging();
-        path_ = library_trace_path();
+        path_ = trace_files::library_file_path();
     } else if (capture) {
         private_directory_ = trace_files::make_private_directory();
-        trace_files::start_logging_in(private_directory_);
-        path_ = trace_files::in_directory(private_directory_, ZELMICSPI_TRACE_FILE_NAME);
+        path_ = trace_files::start_logging_in(private_directory_);
     }
+    if (path_ && trace_files::library_can_write(*path_))
+        file_ = path_;
 }
 
 TraceCapture::~TraceCapture()
@@ -31,20 +29,14 @@ TraceCapture::~TraceCapture()
         trace_files::remove_private(path_, private_directory_);
 }
 
-bool TraceCapture::file_writable() const
-{
-    std::ofstream file(std::filesystem::u8path(path_), std::ios::binary | std::ios::app);
-    return file.is_open();
-}
-
 std::vector<std::string> TraceCapture::lines() const
 {
     std::vector<std::string> lines;
-    if (path_.empty())
+    if (!file_)
         return lines;
-    // The path is UTF-8; on Windows a narrow name would be taken in the ANSI
-    // code page.
-    std::ifstream file(std::filesystem::u8path(path_), std::ios::binary);
+    // The path is UTF-8 on Windows, where a narrow name would be taken in
+    // the ANSI code page; bytes elsewhere, as u8path leaves them.
+    std::ifstream file(std::filesystem::u8path(*file_), std::ios::binary);
     std::string line;
     while (std::getline(file, line)) {
         // Lines end in CR LF, and byte lines in a space after the last byte.

@@ -4,6 +4,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "platform/platform.h"
 #include "trace_files.h"
 #include "zelmicspi.h"
 
@@ -46,12 +47,17 @@ std::optional<std::wstring> environment(const wchar_t *name)
     return value;
 }
 
+std::string in_directory(const std::string &directory, const char *name)
+{
+    if (!directory.empty() && is_separator(directory.back()))
+        return directory + name;
+    return directory + "\\" + name;
+}
+
 } // namespace
 
 std::string temp_directory()
 {
-    // The library's own source for the path (it appends the file name to
-    // GetTempPathW's answer), so that --log names the file it writes.
     wchar_t path[MAX_PATH + 2];
     DWORD length = GetTempPathW(MAX_PATH + 2, path);
     if (length == 0 || length >= MAX_PATH + 2)
@@ -63,11 +69,34 @@ std::string temp_directory()
     return directory;
 }
 
-std::string in_directory(const std::string &directory, const char *name)
+const std::size_t longest_path = platform::file_path_capacity - 1;
+
+std::optional<std::string> library_file_path()
 {
-    if (!directory.empty() && is_separator(directory.back()))
-        return directory + name;
-    return directory + "\\" + name;
+    platform::FilePath path;
+    if (!platform::temp_file_path(ZELMICSPI_TRACE_FILE_NAME, path))
+        return std::nullopt;
+    return narrow(path.units);
+}
+
+bool library_can_write(const std::string &file)
+{
+    const std::wstring wide = widen(file);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        // The library refuses a link in the file's place, and can't append
+        // to a directory or a read-only file.
+        constexpr DWORD unusable = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
+        return (attributes & unusable) == 0;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND)
+        return false;
+    const std::wstring::size_type separator = wide.find_last_of(L"\\/");
+    if (separator == std::wstring::npos)
+        return false;
+    const DWORD directory = GetFileAttributesW(wide.substr(0, separator + 1).c_str());
+    return directory != INVALID_FILE_ATTRIBUTES && (directory & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 std::string make_private_directory()
@@ -90,18 +119,21 @@ std::string make_private_directory()
     throw std::runtime_error("can't make a directory for the trace in " + parent);
 }
 
-void start_logging_in(const std::string &directory)
+std::optional<std::string> start_logging_in(const std::string &directory)
 {
     // GetTempPathW takes TMP before anything else.
     std::optional<std::wstring> saved = environment(L"TMP");
     SetEnvironmentVariableW(L"TMP", widen(directory).c_str());
     ZELMICSPI_StartLogging();
+    std::optional<std::string> file = library_file_path();
     SetEnvironmentVariableW(L"TMP", saved ? saved->c_str() : nullptr);
+    return file;
 }
 
-void remove_private(const std::string &file, const std::string &directory)
+void remove_private(const std::optional<std::string> &file, const std::string &directory)
 {
-    DeleteFileW(widen(file).c_str());
+    if (file)
+        DeleteFileW(widen(*file).c_str());
     RemoveDirectoryW(widen(directory).c_str());
 }
 

@@ -274,6 +274,18 @@ _lock = threading.Lock()
 _library: Optional[Library] = None
 
 
+def _new_lock_in_child() -> None:
+    # A forked child has only the thread that forked. Had another thread the
+    # lock, loading, the child would wait for it for ever; made anew, it lets
+    # the child load the library itself if that load had not finished.
+    global _lock
+    _lock = threading.Lock()
+
+
+if hasattr(os, "register_at_fork"):  # not on Windows, which has no fork
+    os.register_at_fork(after_in_child=_new_lock_in_child)
+
+
 def library() -> Library:
     """The process's one loaded library, loaded on first use."""
     global _library

@@ -5,6 +5,7 @@ from __future__ import annotations
 import ctypes
 import os
 import threading
+import weakref
 from ctypes import byref, c_int32, c_uint8, c_uint16, c_uint32
 from typing import Callable, Dict, List, NamedTuple, Optional, Tuple, Union
 
@@ -57,6 +58,26 @@ class BoxList(NamedTuple):
 # would break the others' exchanges.
 _serial_lock = threading.Lock()
 _serial_open: Dict[bool, int] = {False: 0, True: 0}
+
+# The instruments not yet collected, for the fork handler below.
+_instruments: "weakref.WeakSet[Instrument]" = weakref.WeakSet()
+
+
+def _new_locks_in_child() -> None:
+    # A forked child has only the thread that forked: a lock that another
+    # thread held (an instrument's for a whole call, up to its time-out)
+    # would stay held there for ever. The child makes them anew. What they
+    # guard is whole: no Python object is left half-changed at a fork, and
+    # the call that held the lock is the parent's (the library makes its own
+    # locks anew in the child too).
+    global _serial_lock
+    _serial_lock = threading.Lock()
+    for instrument in list(_instruments):
+        instrument._lock = threading.Lock()
+
+
+if hasattr(os, "register_at_fork"):  # not on Windows, which has no fork
+    os.register_at_fork(after_in_child=_new_locks_in_child)
 
 
 def _device_path(device: Device) -> Tuple[str, bytes]:
@@ -111,6 +132,7 @@ class Instrument:
         self._handle: Optional[int] = handle
         self._lock = threading.Lock()
         self._timeout_ms = DEFAULT_TIMEOUT_MS
+        _instruments.add(self)
         self.device = device
         self.link = link
         self.block_mode = block_mode

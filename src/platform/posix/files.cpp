@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -10,49 +11,69 @@
 
 namespace zelmic::platform {
 
-// A POSIX path is bytes: the directory's name is taken exactly as the
-// environment holds it, whatever its encoding, and never decoded.
-bool temp_file_path(const char *name, FilePath &path) noexcept
-{
-    path.units[0] = '\0';
-    const char *tmpdir = std::getenv("TMPDIR");
-    const char *directory = (tmpdir != nullptr && tmpdir[0] != '\0') ? tmpdir : "/tmp";
-    std::size_t length = std::strlen(directory);
-    while (length > 1 && directory[length - 1] == '/')
-        --length;
-    bool root = length == 1 && directory[0] == '/';
-    std::size_t separator = root ? 0 : 1;
-    std::size_t name_length = std::strlen(name);
-    if (length + separator + name_length + 1 > file_path_capacity)
-        return false;
-    char *out = path.units;
-    std::memcpy(out, directory, length);
-    out += length;
-    if (!root)
-        *out++ = '/';
-    std::memcpy(out, name, name_length + 1);
-    return true;
-}
-
 void delete_file(const FilePath &path) noexcept { ::unlink(path.units); }
 
-bool append_line(const FilePath &path, const char *line, std::size_t length) noexcept
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    int get() const noexcept { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The temporary directory is shared between users, and any of them may put
+// something under our file's name before we create it, or again right after
+// ZELMICSPI_StartLogging deletes it: their own file (which would receive the
+// whole trace), a hard link to a file of ours (which the trace would append
+// to), a FIFO. Only a regular file of our user's with no other name is the
+// trace file. Nothing is ever written to anything else, which is also why no
+// write here can raise SIGPIPE (a FIFO whose reader went away) in the host.
+bool is_our_own_file(int fd) noexcept
 {
-    // The temporary directory is shared between users: never follow a link
-    // planted under our file name, and keep the trace private to its owner.
-    int fd = ::open(path.units, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1;
+}
+
+} // namespace
+
+FileEnd append_line(const FilePath &path, const char *line, std::size_t length, bool break_first) noexcept
+{
+    // Never follow a symbolic link planted under our name; never block in
+    // the open (of a FIFO without a reader, which would hold the trace lock,
+    // and with it every call that traces, for good); never pass the
+    // descriptor to a program the host execs; keep the trace private.
+    const int flags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    FileDescriptor file(::open(path.units, flags, 0600));
+    if (file.get() < 0 || !is_our_own_file(file.get()))
+        return FileEnd::unchanged;
     static const char line_break[2] = {'\r', '\n'};
-    iovec parts[2] = {{const_cast<char *>(line), length}, {const_cast<char *>(line_break), sizeof line_break}};
+    iovec parts[3] = {{const_cast<char *>(line_break), sizeof line_break},
+                      {const_cast<char *>(line), length},
+                      {const_cast<char *>(line_break), sizeof line_break}};
+    const int first = break_first ? 0 : 1;
+    const std::size_t total = (break_first ? sizeof line_break : 0) + length + sizeof line_break;
     // One writev per line, so that lines from concurrent processes appending
     // to the same file do not interleave within a line.
     ssize_t written;
     do {
-        written = ::writev(fd, parts, 2);
+        written = ::writev(file.get(), parts + first, 3 - first);
     } while (written < 0 && errno == EINTR);
-    ::close(fd);
-    return true;
+    if (written <= 0)
+        return FileEnd::unchanged;
+    const auto count = static_cast<std::size_t>(written);
+    if (count == total || (break_first && count == sizeof line_break))
+        return FileEnd::line_break;
+    return FileEnd::cut;
 }
 
 } // namespace zelmic::platform

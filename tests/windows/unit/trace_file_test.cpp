@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,31 @@ TEST(TraceFile, MissingDirectoryLosesOnlyTheFile)
     trace.restart();
     LogData(utf16("found").c_str(), nullptr, 0);
     EXPECT_EQ(trace.lines(), std::vector<std::string>{"found "});
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A hard link in the trace file's place would send the trace into the file
+// it names: nothing is appended to it, and a new start has a file of its own.
+TEST(TraceFile, HardLinkInItsPlaceGetsNothing)
+{
+    TraceCapture trace;
+    const std::string victim = trace.directory() + "\\victim";
+    { std::ofstream(victim, std::ios::binary) << "precious"; }
+    ASSERT_TRUE(CreateHardLinkA(trace.path().c_str(), victim.c_str(), nullptr));
+
+    LogData(utf16("line").c_str(), nullptr, 0);
+    EXPECT_EQ(read_file(victim), "precious");
+    EXPECT_EQ(last_line(), "line ");
+
+    trace.restart();
+    LogData(utf16("back").c_str(), nullptr, 0);
+    EXPECT_EQ(trace.lines(), std::vector<std::string>{"back "});
+    EXPECT_EQ(read_file(victim), "precious");
 }
 
 } // namespace

@@ -3,13 +3,18 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
 namespace zelmic::trace_reader {
 
 namespace {
+
 constexpr std::size_t chunk_size = 1 << 16;
+
+constexpr const char *read_error = "a read error ended the input";
+
 } // namespace
 
 Reader::Reader(Assembler::Sink sink)
@@ -43,6 +48,8 @@ void read_stream(std::istream &in, const Assembler::Sink &sink)
             break;
         reader.feed(chunk.data(), static_cast<std::size_t>(got));
     }
+    if (in.bad())
+        throw std::runtime_error(read_error);
     reader.finish();
 }
 
@@ -86,6 +93,8 @@ void follow_file(const std::string &path, const Assembler::Sink &sink, FollowHoo
                 position += static_cast<std::uint64_t>(got);
                 grew = true;
             }
+            if (in.bad())
+                throw std::runtime_error(read_error);
         }
         in.close();
         if (!grew) {

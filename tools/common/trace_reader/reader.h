@@ -27,7 +27,8 @@ private:
     LineSplitter splitter_;
 };
 
-// Reads in until it ends.
+// Reads in until it ends. Throws std::runtime_error when a read fails
+// (in goes bad): a stream takes that for the end too.
 void read_stream(std::istream &in, const Assembler::Sink &sink);
 
 struct FollowHooks {
@@ -44,7 +45,8 @@ struct FollowHooks {
 // default). The file is opened for each look and closed again, so the
 // library can still delete it when logging starts again: then a restart
 // entry goes out and reading starts again from the top. A file that is not
-// there yet is waited for.
+// there yet is waited for; one that is there but can't be read (a
+// directory) throws std::runtime_error.
 void follow_file(const std::string &path, const Assembler::Sink &sink, FollowHooks hooks = {});
 
 } // namespace zelmic::trace_reader

@@ -13,7 +13,8 @@
 
 namespace zelmic::tool {
 
-// Throws DeviceError "<what> failed: <code> (<name>)" unless result is 0.
+// Throws DeviceError "<what> failed: <code> (<name>)" unless result is 0,
+// with how the call's exchange ended (the trace's last line tells).
 void check(std::int32_t result, const std::string &what);
 
 // Identification: fills the library's current identity, which every later

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "errors.h"
+#include "json_text.h"
 #include "serial_devices.h"
 
 namespace zelmic::tool {
@@ -17,7 +18,7 @@ int list_ports(const Invocation &invocation, std::ostream &out, std::ostream &)
                             {"alias", port.alias.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(port.alias)},
                             {"busy", port.busy}});
         }
-        out << nlohmann::ordered_json{{"ports", list}}.dump(2) << '\n';
+        out << with_valid_utf8({{"ports", list}}).dump(2) << '\n';
         return exit_ok;
     }
     if (ports.empty())

@@ -1,9 +1,10 @@
 #include "families.h"
 
-#include <filesystem>
-#include <fstream>
+#include <stdexcept>
+#include <vector>
 
 #include "errors.h"
+#include "input_file.h"
 #include "trace_capture.h"
 #include "trace_reader/reader.h"
 #include "trace_reader/render.h"
@@ -34,17 +35,25 @@ int read_trace(const Invocation &invocation, std::ostream &out, std::ostream &er
     };
     if (args.follow) {
         err << "zelmic: following " << path << " (interrupt to stop)\n";
-        tr::follow_file(path, print);
+        try {
+            tr::follow_file(path, print);
+        } catch (const std::runtime_error &e) {
+            err << "zelmic: can't read the trace file " << path << ": " << e.what() << '\n';
+            return exit_failure;
+        }
         return exit_ok;
     }
-    // The path is UTF-8; on Windows a narrow name would be taken in the ANSI
-    // code page.
-    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
-    if (!in) {
-        err << "zelmic: can't read the trace file " << path << '\n';
+    try {
+        InputFile in(path, "the trace file");
+        tr::Reader reader(print);
+        std::vector<char> chunk(1 << 16);
+        while (const std::size_t got = in.read(chunk.data(), chunk.size()))
+            reader.feed(chunk.data(), got);
+        reader.finish();
+    } catch (const InputError &e) {
+        err << "zelmic: " << e.what() << '\n';
         return exit_failure;
     }
-    tr::read_stream(in, print);
     if (args.summary)
         out << (json ? summary.json().dump(2) + "\n" : summary.text());
     return exit_ok;
