@@ -61,14 +61,14 @@ namespace Zelmicspi.Tests
     /// <summary>
     /// Runs the tests of the classes named on the command line (all without
     /// one) and ends with the line "N passed, N failed". Exit status 1 on any
-    /// failure. <c>exports DIR</c> instead checks the Windows DLLs in DIR.
+    /// failure. <c>exports DLL...</c> instead checks the Windows DLLs named.
     /// </summary>
     static class Runner
     {
         static int Main(string[] arguments)
         {
-            if (arguments.Length == 2 && arguments[0] == "exports")
-                return WindowsExports.Check(arguments[1]);
+            if (arguments.Length > 0 && arguments[0] == "exports")
+                return WindowsExports.Check(arguments.Skip(1).ToArray());
             var tests = typeof(Runner).Assembly.GetTypes()
                 .Where(type => arguments.Length == 0 || arguments.Contains(type.Name))
                 .SelectMany(type => type.GetMethods(BindingFlags.Public | BindingFlags.Static))

@@ -14,12 +14,19 @@ namespace Zelmicspi.Tests
     /// </summary>
     static class WindowsExports
     {
-        public static int Check(string directory)
+        /// <summary>Check the DLLs given (zelmicspi.dll and the transports' of one cross build).</summary>
+        public static int Check(string[] dlls)
         {
+            var byLibrary = dlls.ToDictionary(path => Path.GetFileNameWithoutExtension(path), StringComparer.OrdinalIgnoreCase);
             int passed = 0, failed = 0;
             foreach (var d in Tables.Declarations(typeof(WindowsCalls)))
             {
-                string dll = Path.Combine(directory, d.Library + ".dll");
+                string dll;
+                if (!byLibrary.TryGetValue(d.Library, out dll))
+                {
+                    Console.Error.WriteLine("exports: no " + d.Library + ".dll among " + string.Join(" ", dlls));
+                    return 2;
+                }
                 string what = d.Library + ".dll " + d.EntryPoint + " (" + d.Convention + ", " + d.StackBytesOnWin32 + " bytes)";
                 bool x86 = Machine(dll) == 0x14C;
                 var lines = Tables.DefExports(Tables.DefFiles[d.Library][x86 ? 0 : 1]);
