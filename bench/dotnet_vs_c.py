@@ -13,6 +13,11 @@ shuffled order against one simulator, and the summary compares medians:
 
 - C: ZELMICSPI_GetNO2Addition in a C loop (bench/c_exchange_loop.c);
 - C#: Instrument.No2Addition() (bindings/dotnet/bench/No2AdditionLoop.cs).
+
+Then, as a figure that a loaded machine hardly moves, the fastest of the
+rounds of a C# call that does no I/O (SetTimeout on a serial instrument,
+which the library answers at once): what the binding and the runtime's
+P/Invoke add to each call.
 """
 
 import argparse
@@ -84,6 +89,13 @@ def main():
         f" (per round {min(ratios):.2f}x to {max(ratios):.2f}x; aim >= 0.9x),"
         f" {median['C#'][1] - median['C'][1]:+.2f} us CPU per exchange"
     )
+    with zelmicspi.Simulator(serial=True) as sim:
+        costs = []
+        for _ in range(args.rounds):
+            run = subprocess.run(["mono", str(dotnet_loop), "--no-io", sim.device, "200000"], capture_output=True,
+                                 text=True, check=True, env=environment)
+            costs.append(float(run.stdout))
+    print(f"  a C# call without I/O: {min(costs):.0f} ns (fastest of {args.rounds} rounds of 200000)")
 
 
 if __name__ == "__main__":
