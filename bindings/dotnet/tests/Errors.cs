@@ -95,7 +95,7 @@ namespace Zelmicspi.Tests
         {
             using (var sim = new Simulator("--hang-up"))
             {
-                var error = Assert.Throws<LinkException>(() => Instrument.OpenUsb(sim.Device, 0, 200), "a hang-up");
+                var error = Assert.Throws<LinkException>(() => Instrument.OpenUsb(sim.Device), "a hang-up");
                 Assert.Equal(-2, error.Code, "the code");
             }
         }
