@@ -61,12 +61,15 @@ namespace Zelmicspi.Tests
     /// <summary>
     /// Runs the tests of the classes named on the command line (all without
     /// one) and ends with the line "N passed, N failed". Exit status 1 on any
-    /// failure. <c>exports DLL...</c> instead checks the Windows DLLs named.
+    /// failure. <c>exports DLL...</c> instead checks the Windows DLLs named,
+    /// <c>declared-calls FILE</c> writes the C table of conventions_host.c.
     /// </summary>
     static class Runner
     {
         static int Main(string[] arguments)
         {
+            if (arguments.Length == 2 && arguments[0] == "declared-calls")
+                return DeclaredCalls.Write(arguments[1]);
             if (arguments.Length > 0 && arguments[0] == "exports")
                 return WindowsExports.Check(arguments.Skip(1).ToArray());
             var tests = typeof(Runner).Assembly.GetTypes()
