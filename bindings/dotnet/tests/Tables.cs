@@ -122,19 +122,21 @@ namespace Zelmicspi.Tests
         }
 
         [Test]
-        public static void ResultNamesAreTheTools()
+        public static void ResultNamesAreTheHeaders()
         {
             string header = File.ReadAllText(Paths.SourceFile("include/zelmicspi.h")) +
                             File.ReadAllText(Paths.SourceFile("drivers/include/quenvo.h"));
             var constants = Regex.Matches(header, @"#define\s+(\w+)\s+\(?(-?\d+)\)?").Cast<Match>()
                 .ToDictionary(m => m.Groups[1].Value, m => int.Parse(m.Groups[2].Value));
-            string source = File.ReadAllText(Paths.SourceFile("tools/common/result_codes.cpp"));
-            var tool = Regex.Matches(source, @"case\s+(\w+)\s*:\s*return\s+""([^""]*)""").Cast<Match>()
+            // The entries of ZELMICSPI_RESULT_CODES and QUENVO_ERROR_CODES.
+            var listed = Regex.Matches(header, @"^\s+X\(((?:ZELMICSPI_OK|ZELMICSPI_ERR_\w+|QUENVO_ERR_\w+)),\s*""([^""]*)""\)",
+                                       RegexOptions.Multiline)
+                .Cast<Match>()
                 .ToDictionary(m => constants[m.Groups[1].Value], m => m.Groups[2].Value);
-            Assert.Equal(14, tool.Count, "the tool's names found");
-            foreach (var pair in tool)
+            Assert.Equal(14, listed.Count, "the headers' names found");
+            foreach (var pair in listed)
                 Assert.Equal(pair.Value, Results.NameOf(pair.Key), "the name of " + pair.Key);
-            Assert.Equal(tool.Count, Results.Names.Count, "no name the tool lacks");
+            Assert.Equal(listed.Count, Results.Names.Count, "no name the headers lack");
         }
 
         [Test]
