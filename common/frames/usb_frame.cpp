@@ -6,9 +6,9 @@ namespace quenvo::usb_frame {
 
 namespace wire = zelmic::wire;
 
-std::vector<std::uint8_t> encode(const std::uint8_t *data, std::uint32_t length)
+std::vector<std::uint8_t> encode(const std::uint8_t *data, std::uint32_t length, std::size_t trailer)
 {
-    std::vector<std::uint8_t> frame(wire::frame_header_size + length);
+    std::vector<std::uint8_t> frame(wire::frame_header_size + length + trailer);
     frame[0] = wire::frame_lead_byte;
     wire::store_le32(frame.data() + wire::frame_length_offset, length);
     if (length > 0)

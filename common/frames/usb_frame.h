@@ -1,6 +1,7 @@
 // The USB frame, both directions, as wire_format.h lays it out: the frame
 // header, then the data. Its encoder and incremental decoder, shared by the
-// simulator, the tests' scripted transport and the benchmarks. The library's
+// simulator, the tests' scripted transport and the benchmarks, and the part
+// of the serial frame before its CRC. The library's
 // own link reads the frame with one transport call per field instead, since
 // the trace it writes follows those reads.
 #pragma once
@@ -13,8 +14,10 @@
 
 namespace quenvo::usb_frame {
 
-// The whole frame for data.
-std::vector<std::uint8_t> encode(const std::uint8_t *data, std::uint32_t length);
+// The whole frame for data, followed by `trailer` zero bytes: room for what
+// another framing adds after the same header and data (the serial frame's
+// CRC), without a second allocation.
+std::vector<std::uint8_t> encode(const std::uint8_t *data, std::uint32_t length, std::size_t trailer = 0);
 
 // Incremental decoder: feed bytes as they arrive; bytes before a lead byte
 // are skipped and counted. Data beyond `keep` bytes is read but not kept, so
