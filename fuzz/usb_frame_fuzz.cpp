@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "check.h"
+#include "frame_decoding.h"
 #include "usb_frame.h"
 #include "wire_format.h"
 
@@ -25,17 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     size -= 3;
 
     frame::Decoder decoder(keep, longest);
-    std::size_t used = 0;
-    while (used < size && decoder.state() == frame::Decoder::State::need_more) {
-        const std::size_t offered = std::min(piece, size - used);
-        const std::size_t took = decoder.feed(data + used, offered);
-        FUZZ_CHECK(took <= offered);
-        FUZZ_CHECK(took > 0);
-        used += took;
-    }
-    // A finished frame takes no more bytes: they belong to what follows.
-    if (decoder.state() != frame::Decoder::State::need_more && used < size)
-        FUZZ_CHECK(decoder.feed(data + used, size - used) == 0);
+    const std::size_t used = feed_in_pieces(decoder, data, size, piece);
 
     const std::size_t start = decoder.skipped();
     if (decoder.has_header()) {
@@ -62,13 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         break;
     }
 
-    // Whatever the input, its data sent in a frame comes back whole.
-    const std::uint32_t length = static_cast<std::uint32_t>(std::min<std::size_t>(size, 300));
-    const std::vector<std::uint8_t> encoded = frame::encode(data, length);
-    frame::Decoder whole;
-    FUZZ_CHECK(whole.feed(encoded.data(), encoded.size()) == encoded.size());
-    FUZZ_CHECK(whole.state() == frame::Decoder::State::complete);
-    FUZZ_CHECK(whole.length() == length);
-    FUZZ_CHECK(std::equal(whole.data().begin(), whole.data().end(), data) && whole.data().size() == length);
+    check_round_trip<frame::Decoder>([](const std::uint8_t *bytes, std::uint32_t length) {
+        return frame::encode(bytes, length);
+    }, data, size);
     return 0;
 }
