@@ -214,13 +214,31 @@ TEST(Program, ReplayAnswersAsRecordedAndReportsWhatItCanNot)
     EXPECT_EQ(message, "zelmic-sim: no recorded reply for request 4F 34 12 E8 03 00 00 06 25: status 261\n");
 }
 
-TEST(Program, AReplayFileThatCanNotBeReadIsRefused)
+TEST(Program, AReplayFileThatCanNotBeReadIsRefusedWithTheReason)
 {
     const std::string directory = std::filesystem::temp_directory_path().string();
-    Program program({"--replay", directory});
-    const std::string message = program.all_of_stderr();
-    EXPECT_EQ(program.wait(), 1);
-    EXPECT_EQ(message, "zelmic-sim: " + directory + ": a read error ended the input\n");
+    const std::string missing = directory + "/zelmic-no-replay-" + std::to_string(::getpid()) + ".txt";
+    const struct {
+        std::string file;
+        std::string message;
+    } cases[] = {
+        {directory, "zelmic-sim: " + directory + ": a read error ended the input\n"},
+        {missing, "zelmic-sim: can't read " + missing + ": No such file or directory\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        Program program({"--replay", c.file});
+        const std::string message = program.all_of_stderr();
+        EXPECT_EQ(program.wait(), 1);
+        EXPECT_EQ(message, c.message);
+    }
+}
+
+TEST(Program, HelpGoesToStdoutAndExitsZero)
+{
+    Program program({"--help"});
+    EXPECT_EQ(program.line().rfind("Usage: zelmic-sim", 0), 0u);
+    EXPECT_EQ(program.wait(), 0);
 }
 
 // The page a user (and help2man) reads names each flag's value as the

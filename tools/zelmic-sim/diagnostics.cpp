@@ -1,5 +1,7 @@
 #include "diagnostics.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -63,9 +65,13 @@ std::unique_ptr<Served> start_serving(const Options &options, const DiagnosticOp
     if (diagnostics.replay.empty())
         return std::make_unique<SimulatorServed>(options);
 
+    errno = 0;
     std::ifstream in(diagnostics.replay, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("zelmic-sim: can't read " + diagnostics.replay);
+    if (!in) {
+        // The stream keeps no reason; the open beneath it left one in errno.
+        const std::string reason = errno != 0 ? std::strerror(errno) : "it can't be opened";
+        throw std::runtime_error("zelmic-sim: can't read " + diagnostics.replay + ": " + reason);
+    }
     Recording recording;
     try {
         recording = load_replay(in, options.framing);
