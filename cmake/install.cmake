@@ -1,5 +1,5 @@
-# Install rules, in three components, which are also the Debian packages
-# (cmake/package.cmake):
+# Install rules, in three components, which the Debian packages follow
+# (debian/*.install):
 #   runtime      the library and the two transports, versioned
 #   development  the headers, the unversioned library links, the CMake
 #                package (zelmicspi::zelmicspi, zelmicspi::quenvoUSB,
