@@ -103,7 +103,7 @@ def main(repository: Path) -> int:
                 # Of two headers by one name, the one the includer may see.
                 allowed = [h for h in found if layer_of(h) in [own, *ALLOWED[own]]]
                 if not found:
-                    continue  # generated (zelmicspi_version.h) or a system header
+                    continue  # a system header
                 target = (allowed or found)[0]
             layer = layer_of(target)
             if layer != own and layer not in ALLOWED[own]:
