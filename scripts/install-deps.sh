@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev valgrind libcli11-dev nlohmann-json3-dev
     python3 python3-pytest python3-setuptools python3-wheel python3-pip python3-venv doxygen
-    dpkg-dev file clang-14 libclang-rt-14-dev help2man)
+    dpkg-dev file clang-14 libclang-rt-14-dev help2man ser2net socat)
 if [ "${1:-}" = "--windows" ]; then
     # The 32-bit and the 64-bit toolchains and wine; LLVM's clang-cl, lld-link
     # and llvm-dlltool for the Microsoft-format import libraries and the
