@@ -17,6 +17,7 @@ from pathlib import Path
 # Each layer and the layers it may include from, besides itself. The order
 # is from the bottom up; a layer never names one after it.
 COMMON = ["common/wire", "common/frames", "common/trace_texts", "common/thread_safety", "common/descriptors",
+          "common/network_address",
           "common/mingw_runtime"]
 ALLOWED = {
     "common/wire": [],
