@@ -16,6 +16,9 @@ namespace {
 // The largest piece of the caller's bytes escaped at once.
 constexpr std::size_t escape_chunk = 8192;
 
+// How long a close waits for the server to end the connection.
+constexpr std::uint32_t close_wait_ms = 500;
+
 // What a wait that did not find the connection ready ends a call with.
 std::int32_t end_of(Socket::Wait wait) { return wait == Socket::Wait::timeout ? QUENVO_OK : QUENVO_ERR_IO; }
 
@@ -25,6 +28,24 @@ public:
         : socket_(std::move(socket)), session_(telnet ? std::make_unique<telnet::Session>() : nullptr)
     {
     }
+
+    // A device server takes the next client only once it has wound up the
+    // last one (ser2net answers "Port already in use" until then): we end
+    // our side and wait, briefly, for the server to end its, so that an
+    // open right after a close finds the server free.
+    ~NetworkPort() override
+    {
+        socket_->finish_sending();
+        const std::uint64_t deadline = monotonic_ms() + close_wait_ms;
+        std::array<std::uint8_t, 512> scratch{};
+        while (socket_->wait(false, deadline) == Socket::Wait::ready) {
+            std::size_t n = 0;
+            if (socket_->receive_some(scratch.data(), scratch.size(), n) != QUENVO_OK)
+                break; // the server's end, or an error: either way it is done
+        }
+    }
+    NetworkPort(const NetworkPort &) = delete;
+    NetworkPort &operator=(const NetworkPort &) = delete;
 
     std::int32_t write_some(const std::uint8_t *data, std::size_t length, std::uint64_t deadline,
                             std::size_t &written) override

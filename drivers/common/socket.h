@@ -39,6 +39,10 @@ public:
     // wholly passed; a deadline already past still looks once. An error or
     // a closed connection counts as ready: the call that follows reports it.
     virtual Wait wait(bool for_writing, std::uint64_t deadline) = 0;
+
+    // Say that we are done sending (a FIN), so that the server can wind the
+    // connection up while we read what is left; the destructor closes it.
+    virtual void finish_sending() = 0;
 };
 
 } // namespace quenvo

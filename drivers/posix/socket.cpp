@@ -80,6 +80,8 @@ public:
         return Wait::error;
     }
 
+    void finish_sending() override { (void)::shutdown(fd_, SHUT_WR); }
+
 private:
     int fd_;
 };

@@ -55,6 +55,7 @@ TEST_F(RawTcp, UsbBytesGoAsTheyAreBothWays)
     EXPECT_EQ(peer.receive(request.size()), request);
     peer.send({0x22, 0xFF, 0x01});
     EXPECT_EQ(usb_read(handle, 3), (Bytes{0x22, 0xFF, 0x01}));
+    peer.close(); // else the close waits for the server to end the connection
     EXPECT_EQ(QUENVOUSB_Close(handle), QUENVO_OK);
 }
 
@@ -76,6 +77,7 @@ TEST_F(RawTcp, SerialExchange)
     const auto [result, reply] = exchange.get();
     EXPECT_EQ(result, QUENVO_OK);
     EXPECT_EQ(reply, (Bytes{0xFF, 9}));
+    peer.close();
     EXPECT_EQ(QUENVOSERIAL_Close(handle), QUENVO_OK);
 }
 
@@ -123,6 +125,8 @@ TEST(NetworkOpen, FailuresAndNames)
 
     TcpPeer peer;
     ASSERT_EQ(QUENVOUSB_Open(name_of("socket", peer, "localhost").c_str(), 0, &handle), QUENVO_OK);
+    peer.accept();
+    peer.close();
     EXPECT_EQ(QUENVOUSB_Close(handle), QUENVO_OK);
 }
 
@@ -139,6 +143,7 @@ TEST(NetworkOpen, Ipv6)
     peer->accept();
     peer->send({1, 2});
     EXPECT_EQ(usb_read(handle, 2), (Bytes{1, 2}));
+    peer->close();
     EXPECT_EQ(QUENVOUSB_Close(handle), QUENVO_OK);
 }
 
@@ -179,6 +184,7 @@ protected:
         peer.send({IAC, DO, 0, IAC, WILL, 0, IAC, DO, 3, IAC, WILL, 3, IAC, WILL, 1});
         if (!agree) {
             peer.send({IAC, DONT, COM});
+            peer.close(); // as a server does once refused; the open need not wait for it
             return opened.get();
         }
         peer.send({IAC, DO, COM});
@@ -188,6 +194,8 @@ protected:
         // A line-state notice between the answers is no answer, nor data.
         peer.send(joined({com_answer(1, rate_bytes(reported_baud)), {IAC, SB, COM, 106, 0x60, IAC, SE},
                           com_answer(2, {8}), com_answer(3, {1}), com_answer(4, {1}), com_answer(5, {1})}));
+        if (reported_baud != (baud == 0 ? 115200 : baud))
+            peer.close();
         return opened.get();
     }
 
@@ -216,6 +224,7 @@ TEST_F(Rfc2217, IacDoubledBothWaysAndCommandsNeverSeenAsData)
     peer.send({IAC, DO, 24, 0x05});
     EXPECT_EQ(usb_read(handle, 1), (Bytes{0x05}));
     EXPECT_EQ(peer.receive(3), (Bytes{IAC, 252, 24}));
+    peer.close();
     EXPECT_EQ(QUENVOUSB_Close(handle), QUENVO_OK);
 }
 
@@ -250,6 +259,7 @@ TEST_F(Rfc2217, SerialExchangeWithIacInTheFrame)
     const auto [result, reply] = exchange.get();
     EXPECT_EQ(result, QUENVO_OK);
     EXPECT_EQ(reply, (Bytes{0xFF, 0xFF}));
+    peer.close();
     EXPECT_EQ(QUENVOSERIAL_Close(handle), QUENVO_OK);
 }
 

@@ -26,6 +26,7 @@ ALLOWED = {
     "common/descriptors": [],
     "common/mingw_runtime": [],
     "common/frames": ["common/wire"],
+    "common/network_address": [],
     "include": [],
     "drivers/include": [],
     "drivers": ["drivers/include", *COMMON],
