@@ -14,6 +14,7 @@
 #include <string>
 
 #include "poll_wait.h"
+#include "port.h"
 #include "quenvo.h"
 
 namespace quenvo {
