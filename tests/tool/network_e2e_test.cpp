@@ -47,6 +47,25 @@ TEST_F(ZelmicNetwork, ThroughSer2netInBothModes)
     }
 }
 
+#ifdef ZELMIC_EXAMPLE_IDENTIFY
+// A C application, the identify example, given the device server's name
+// where it would take a tty's.
+TEST_F(ZelmicNetwork, CProgramThroughSer2net)
+{
+    if (!Ser2net::installed())
+        GTEST_SKIP() << "ser2net is not installed (apt-get install ser2net)";
+    for (const bool rfc2217 : {false, true}) {
+        SimProcess sim({});
+        Ser2net server(sim.path(), rfc2217);
+        const std::string device =
+            std::string(rfc2217 ? "rfc2217" : "socket") + "://127.0.0.1:" + std::to_string(server.port());
+        const Outcome outcome = run_program(ZELMIC_EXAMPLE_IDENTIFY, {device}, tmp().path());
+        EXPECT_EQ(outcome.status, 0) << device << outcome.out << outcome.err;
+        EXPECT_NE(outcome.out.find("1234"), std::string::npos) << outcome.out;
+    }
+}
+#endif
+
 TEST_F(ZelmicNetwork, FailedOpensSayWhy)
 {
     const std::string nobody = "127.0.0.1:" + std::to_string(testsupport::unused_port());
