@@ -22,6 +22,16 @@ namespace {
 constexpr ULONG keepalive_idle_ms = 10000;
 constexpr ULONG keepalive_interval_ms = 5000;
 
+// Winsock's DLL, which the transports import, stays loaded once they are:
+// a host that loads and unloads them over and over (a plug-in host) would
+// otherwise load and unload winsock each time, and wine's keeps a few
+// hundred bytes on every round. Pinned while the transport loads, when the
+// loader has mapped it already.
+const bool winsock_pinned = [] {
+    HMODULE module = nullptr;
+    return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, L"ws2_32.dll", &module) != 0;
+}();
+
 // Winsock counts its users: each socket holds it from its connect to its
 // close, so no host's own use of winsock is disturbed.
 class Winsock {
