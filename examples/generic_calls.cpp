@@ -12,24 +12,18 @@
 
 #include <cstdio>
 
-// A result code in words. The library's own codes are negative from -1 to
-// -6, the transports' from -100 to -106; any other non-zero value is a
-// status word the instrument sent.
+// A result code in words: the library's own codes and the transports' by
+// the headers' lists of them; any other value is a status word the
+// instrument sent.
 static const char *describe(int32_t result)
 {
+#define RESULT_NAME(code, name) case code: return name;
     switch (result) {
-    case ZELMICSPI_OK: return "success";
-    case ZELMICSPI_ERR_WRITE: return "the request could not be written";
-    case ZELMICSPI_ERR_READ: return "the reply did not arrive whole";
-    case ZELMICSPI_ERR_LENGTH: return "the reply has the wrong length";
-    case ZELMICSPI_ERR_EMPTY: return "the reply is empty";
-    case ZELMICSPI_ERR_HANDLE: return "the handle is invalid";
-    case ZELMICSPI_ERR_EXCEPTION: return "the call failed inside the library";
-    case QUENVO_ERR_HANDLE: return "the transport has no such handle";
-    case QUENVO_ERR_OPEN: return "the device can't be opened";
-    case QUENVO_ERR_IO: return "the device failed or vanished";
-    default: return result > 0 ? "the instrument refused the command" : "a transport failure";
+    ZELMICSPI_RESULT_CODES(RESULT_NAME)
+    QUENVO_ERROR_CODES(RESULT_NAME)
+    default: return "the instrument refused the command";
     }
+#undef RESULT_NAME
 }
 
 static void report(const char *what, int32_t result)

@@ -20,13 +20,26 @@ static void print_bytes(const char *name, const uint8_t *bytes, uint32_t count)
     printf("\n");
 }
 
+/* The words for a result code, from the lists zelmicspi.h and quenvo.h
+ * keep of their codes; any other code is the instrument's status word. */
+static const char *result_name(int32_t result)
+{
+#define RESULT_NAME(code, name) case code: return name;
+    switch (result) {
+    ZELMICSPI_RESULT_CODES(RESULT_NAME)
+    QUENVO_ERROR_CODES(RESULT_NAME)
+    default: return "status word from the instrument";
+    }
+#undef RESULT_NAME
+}
+
 /* Every call returns 0 on success; anything else is a result code worth
- * showing (zelmicspi.h and quenvo.h list them). */
+ * showing. */
 static int failed(const char *call, int32_t result)
 {
     if (result == ZELMICSPI_OK)
         return 0;
-    fprintf(stderr, "identify: %s failed: result %ld\n", call, (long)result);
+    fprintf(stderr, "identify: %s failed: result %ld (%s)\n", call, (long)result, result_name(result));
     return 1;
 }
 
@@ -46,7 +59,7 @@ int main(int argc, char **argv)
     /* Identify first: every command request carries the identity. */
     uint16_t ident = 0;
     uint32_t serial_number = 0;
-    uint8_t box_serial[4];
+    uint8_t box_serial[ZELMICSPI_BOX_SERIAL_SIZE];
     zelmicspi_record7 no2, o2ref;
     uint8_t leading = 0;
     uint8_t boxes[2 * 8]; /* 8 entries of 2 bytes */

@@ -234,9 +234,22 @@ typedef char16_t zelmicspi_char16;
 typedef char16_t zelmicspi_char16;
 #endif
 
-/** An NO2-addition or O2-reference record: 7 opaque bytes, moved unchanged. */
+/** @name Sizes of the typed settings, and the box list's largest capacity
+ * @{ */
+#define ZELMICSPI_RECORD_SIZE 7     /**< bytes in an NO2-addition or O2-reference record */
+#define ZELMICSPI_BOX_SERIAL_SIZE 4 /**< bytes in the box serial number */
+/** The most entries the zelmic tool and the Python package ask
+ * ZELMICSPI_GetBoxList() for: the largest n whose reply, 2n + 1 bytes, stays
+ * within 64 KiB, the largest reply the tool asks for (its `--size` goes up to
+ * 65536). The leading byte counts at most 255 boxes, so no list needs more.
+ * The call itself takes any capacity (see its 32-bit arithmetic). */
+#define ZELMICSPI_MAX_BOX_CAPACITY 32767u
+/** @} */
+
+/** An NO2-addition or O2-reference record: #ZELMICSPI_RECORD_SIZE opaque
+ * bytes, moved unchanged. */
 typedef struct zelmicspi_record7 {
-    uint8_t bytes[7]; /**< the record as the instrument keeps it */
+    uint8_t bytes[ZELMICSPI_RECORD_SIZE]; /**< the record as the instrument keeps it */
 } zelmicspi_record7;
 
 /** @name Result codes
@@ -250,6 +263,32 @@ typedef struct zelmicspi_record7 {
 #define ZELMICSPI_ERR_EXCEPTION (-6) /**< a guarded call failed by an exception, out of memory included */
 /** @} */
 
+/**
+ * Every result code above with a name in a few words, the one the zelmic
+ * tool prints: an X-macro, so that a program makes the table it needs
+ * without copying the codes. ZELMICSPI_RESULT_CODES(X) expands to
+ * `X(ZELMICSPI_OK, "success") X(ZELMICSPI_ERR_WRITE, "request could not be
+ * written") ...`, one entry per code, in C and C++ alike:
+ * @code
+ * #define RESULT_NAME(code, name) case code: return name;
+ * switch (result) {
+ * ZELMICSPI_RESULT_CODES(RESULT_NAME)
+ * QUENVO_ERROR_CODES(RESULT_NAME)        // the transports' codes, quenvo.h
+ * default: return "status word from the instrument";
+ * }
+ * @endcode
+ * Any other code is passed through: a transport's (quenvo.h has its list,
+ * QUENVO_ERROR_CODES) or a status word of the instrument.
+ */
+#define ZELMICSPI_RESULT_CODES(X)                                                                                \
+    X(ZELMICSPI_OK, "success")                                                                                   \
+    X(ZELMICSPI_ERR_WRITE, "request could not be written")                                                      \
+    X(ZELMICSPI_ERR_READ, "reply did not arrive")                                                               \
+    X(ZELMICSPI_ERR_LENGTH, "reply had the wrong length")                                                       \
+    X(ZELMICSPI_ERR_EMPTY, "box list was empty")                                                                \
+    X(ZELMICSPI_ERR_HANDLE, "invalid device handle")                                                            \
+    X(ZELMICSPI_ERR_EXCEPTION, "library failed by an exception")
+
 /** @name Device handles
  * @{ */
 #define ZELMICSPI_INVALID_HANDLE 0xFFFFFFFFu    /**< no device */
@@ -261,14 +300,39 @@ typedef struct zelmicspi_record7 {
  * directory. */
 #define ZELMICSPI_TRACE_FILE_NAME "zelmicLog.txt"
 
+/** The longest trace-file path, in units (bytes on POSIX, UTF-16 code units
+ * on Windows), its terminator included: the temporary directory, its
+ * separator and #ZELMICSPI_TRACE_FILE_NAME must fit, or there is no trace
+ * file (ZELMICSPI_StartLogging()). */
+#define ZELMICSPI_TRACE_PATH_CAPACITY 256u
+
 /** @name Command codes of the typed calls, and the write flag of a command word
  * @{ */
-#define ZELMICSPI_CMD_SERIAL 0x2100u       /**< QUENVO_SERIAL, 4 bytes, read only */
-#define ZELMICSPI_CMD_NO2_ADDITION 0x2506u /**< QUENVO_NO2_ADDITION, 7 bytes */
-#define ZELMICSPI_CMD_O2REF 0x250Eu        /**< QUENVO_O2REF, 7 bytes */
+#define ZELMICSPI_CMD_SERIAL 0x2100u       /**< QUENVO_SERIAL, #ZELMICSPI_BOX_SERIAL_SIZE bytes, read only */
+#define ZELMICSPI_CMD_NO2_ADDITION 0x2506u /**< QUENVO_NO2_ADDITION, #ZELMICSPI_RECORD_SIZE bytes */
+#define ZELMICSPI_CMD_O2REF 0x250Eu        /**< QUENVO_O2REF, #ZELMICSPI_RECORD_SIZE bytes */
 #define ZELMICSPI_CMD_LIST_BOX 0x2604u     /**< QUENVO_LIST_BOX, box list */
 #define ZELMICSPI_WRITE_FLAG 0x8000u       /**< bit 15 of the command word */
 /** @} */
+
+/**
+ * The command codes above with their names, the ones the trace's "III"
+ * lines and the zelmic tool use: an X-macro, as ZELMICSPI_RESULT_CODES.
+ * ZELMICSPI_COMMAND_CODES(X) expands to
+ * `X(ZELMICSPI_CMD_SERIAL, "QUENVO_SERIAL") X(ZELMICSPI_CMD_NO2_ADDITION,
+ * "QUENVO_NO2_ADDITION") ...`:
+ * @code
+ * #define COMMAND_ENTRY(code, name) {code, name},
+ * static const struct { uint32_t code; const char *name; } commands[] = {
+ *     ZELMICSPI_COMMAND_CODES(COMMAND_ENTRY)
+ * };
+ * @endcode
+ */
+#define ZELMICSPI_COMMAND_CODES(X)                                                                               \
+    X(ZELMICSPI_CMD_SERIAL, "QUENVO_SERIAL")                                                                     \
+    X(ZELMICSPI_CMD_NO2_ADDITION, "QUENVO_NO2_ADDITION")                                                         \
+    X(ZELMICSPI_CMD_O2REF, "QUENVO_O2REF")                                                                       \
+    X(ZELMICSPI_CMD_LIST_BOX, "QUENVO_LIST_BOX")
 
 #ifdef __cplusplus
 extern "C" {
@@ -466,8 +530,8 @@ ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_GetBoxList(uint32_t handle, uint8
  * 8-bit text with CR LF. Characters outside ASCII are written as '?'. There
  * is no call to stop logging.
  *
- * The file's path holds at most 255 units (bytes on POSIX, UTF-16 code units
- * on Windows): when the directory, its separator and the file name do not
+ * The file's path holds at most #ZELMICSPI_TRACE_PATH_CAPACITY - 1 units
+ * (bytes on POSIX, UTF-16 code units on Windows): when the directory, its separator and the file name do not
  * fit, or Windows names no temporary directory, there is no trace file at
  * all: nothing is deleted and no line is written to any file until a later
  * ZELMICSPI_StartLogging() finds room. The latest line is kept in memory as

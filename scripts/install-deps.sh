@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Install the Debian packages the build and the tests need, if any is missing;
+# Install the Debian packages the build and the tests need, if any is missing
+# (Mono's compiler and runtime for the .NET binding among them);
 # with --windows, those of the Windows cross builds and wine too (a Windows
 # run also builds the Linux simulator, with its manual pages). Installing
 # needs root; otherwise the missing packages are named and the script fails.
@@ -7,7 +8,8 @@ set -euo pipefail
 
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev valgrind libcli11-dev nlohmann-json3-dev
     python3 python3-pytest python3-setuptools python3-wheel python3-pip python3-venv doxygen
-    dpkg-dev file clang-14 libclang-rt-14-dev help2man ser2net socat)
+    dpkg-dev file clang-14 libclang-rt-14-dev help2man ser2net socat
+    mono-mcs mono-runtime libmono-system-core4.0-cil)
 if [ "${1:-}" = "--windows" ]; then
     # The 32-bit and the 64-bit toolchains and wine; LLVM's clang-cl, lld-link
     # and llvm-dlltool for the Microsoft-format import libraries and the

@@ -2,7 +2,8 @@
 # Make the Windows zips from the cross builds that scripts/test-windows.sh
 # makes (made here when they are missing), and check that each is complete
 # and of its own architecture: the three DLLs, their import libraries in both
-# formats, the headers, zelmic.exe and README.md.
+# formats, the headers, zelmic.exe, the .NET assembly with its XML docs (the
+# same file in both, built for any CPU) and README.md.
 #
 #   build-win/packages/zelmicspi-<version>-win32.zip     32-bit x86, the primary one
 #   build-win64/packages/zelmicspi-<version>-win64.zip   64-bit x64, for 64-bit hosts
@@ -49,6 +50,7 @@ package() {
         lib/zelmicspi.lib lib/quenvoUSB.lib lib/quenvoSerial.lib
         include/zelmicspi.h include/zelmicspi_version.h include/quenvo.h include/quenvoUSB.h
         include/quenvoSerial.h
+        bin/Zelmicspi.dll bin/Zelmicspi.xml
         README.md
     )
     local listing missing=() file

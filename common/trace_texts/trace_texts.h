@@ -8,6 +8,7 @@
 // around its numbers, checked against the format below.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string_view>
 
@@ -41,6 +42,10 @@ constexpr bool names_one_call(std::string_view line, std::string_view prefix)
 }
 
 // ---- Byte lines -----------------------------------------------------------
+
+// The most bytes a byte line carries; more go on further lines with the same
+// prefix, so a byte line with fewer ends its run.
+inline constexpr std::uint32_t bytes_per_line = 10;
 
 inline constexpr char usb_request[] = ">>>";
 inline constexpr char usb_reply[] = "<<<"; // the reply, and the surplus after it

@@ -121,6 +121,12 @@ constexpr std::uint8_t serial_number_request = 0x40;
 constexpr std::size_t serial_number_reply_value_offset = status_word_offset + status_word_size;
 constexpr std::size_t serial_number_reply_size = serial_number_reply_value_offset + 4;
 
+// ---- Method call reply
+// Exactly this long: the method's signed 32-bit result where a status word
+// stands (read_status_word reads it), then 4 bytes no one reads.
+
+constexpr std::size_t call_method_reply_size = 8;
+
 // ---- Box list reply
 // A leading byte (the instrument's count of entries), then one 16-bit entry
 // per box.

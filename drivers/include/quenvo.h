@@ -36,6 +36,22 @@
 #define QUENVO_ERR_FRAME (-105)    /* serial: bad reply frame (CRC, lead byte) */
 #define QUENVO_ERR_ARGUMENT (-106) /* invalid argument */
 
+/*
+ * The failure codes above with a name in a few words, the one the zelmic
+ * tool prints: an X-macro, QUENVO_ERROR_CODES(X) expanding to
+ * X(QUENVO_ERR_HANDLE, "handle not open") X(QUENVO_ERR_OPEN, ...) ..., so
+ * that a program makes the table it needs. QUENVO_OK is not in it: 0 is
+ * zelmicspi's success too, and the two lists go into one switch.
+ */
+#define QUENVO_ERROR_CODES(X)                                                                                    \
+    X(QUENVO_ERR_HANDLE, "handle not open")                                                                      \
+    X(QUENVO_ERR_OPEN, "device can't be opened or configured")                                                   \
+    X(QUENVO_ERR_NO_HANDLE, "no free handle")                                                                    \
+    X(QUENVO_ERR_IO, "I/O error, or the device vanished")                                                        \
+    X(QUENVO_ERR_TIMEOUT, "no reply in time")                                                                    \
+    X(QUENVO_ERR_FRAME, "bad reply frame")                                                                       \
+    X(QUENVO_ERR_ARGUMENT, "invalid argument")
+
 /* Baud rate used when an Open call is given 0. */
 #define QUENVO_DEFAULT_BAUD 115200u
 

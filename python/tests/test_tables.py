@@ -1,8 +1,8 @@
-"""The package's tables against the sources they copy: the tool's command
-names and result names, the library's exported symbols on both systems
-(the Windows side cannot be loaded here, so its names and stack sizes are
-checked against the DLLs' export lists), and the trace line and default
-time-out the package relies on."""
+"""The package's tables against the sources they copy: the public headers'
+lists of command names and result names and their sizes, the library's
+exported symbols on both systems (the Windows side cannot be loaded here, so
+its names and stack sizes are checked against the DLLs' export lists), and
+the trace line and default time-out the package relies on."""
 
 import ctypes
 import re
@@ -13,39 +13,43 @@ from zelmicspi import _library, instrument, trace
 from zelmicspi.codes import COMMAND_CODES
 from zelmicspi.errors import RESULT_NAMES
 
+HEADERS = [REPOSITORY / "include" / "zelmicspi.h", *sorted((REPOSITORY / "drivers" / "include").glob("*.h"))]
+
 
 def header_constants():
     constants = {}
-    for header in [REPOSITORY / "include" / "zelmicspi.h", *sorted((REPOSITORY / "drivers" / "include").glob("*.h"))]:
+    for header in HEADERS:
         for name, value in re.findall(r"#define\s+(\w+)\s+\(?(-?(?:0x[0-9A-Fa-f]+|\d+))u?\)?", header.read_text()):
             constants[name] = int(value, 0)
     return constants
 
 
-def tool_sources():
-    paths = sorted(path for path in (REPOSITORY / "tools").rglob("*") if path.suffix in (".cpp", ".h"))
-    return "\n".join(path.read_text() for path in paths)
+def header_list(name):
+    """An X-macro list of the headers, ``#define NAME(X) X(CONSTANT, "text") ...``,
+    as {the constant's value: the text}."""
+    for header in HEADERS:
+        found = re.search(rf"#define\s+{name}\(X\)((?:.*\\\n)*.*)", header.read_text())
+        if found:
+            constants = header_constants()
+            return {constants[constant]: text for constant, text in re.findall(r'X\(\s*(\w+)\s*,\s*"([^"]*)"\s*\)', found[1])}
+    raise AssertionError(f"no list {name} in the public headers")
 
 
-def test_command_names_are_the_tools():
+def test_command_names_are_the_headers():
+    assert COMMAND_CODES == {text: code for code, text in header_list("ZELMICSPI_COMMAND_CODES").items()}
+
+
+def test_result_names_are_the_headers():
+    library, transports = header_list("ZELMICSPI_RESULT_CODES"), header_list("QUENVO_ERROR_CODES")
+    assert not library.keys() & transports.keys()
+    assert RESULT_NAMES == {**library, **transports}
+
+
+def test_sizes_are_the_headers():
     constants = header_constants()
-    source = tool_sources()
-    pairs = re.findall(r'\{\s*"(QUENVO_\w+)"\s*,\s*(ZELMICSPI_CMD_\w+)\s*\}', source)
-    pairs += [(name, constant) for constant, name in re.findall(r'\{\s*(ZELMICSPI_CMD_\w+)\s*,\s*"(QUENVO_\w+)"\s*\}', source)]
-    tool = {name: constants[constant] for name, constant in pairs}
-    assert tool, "the tool's table of command names was not found under tools/"
-    assert COMMAND_CODES == tool
-
-
-def test_result_names_are_the_tools():
-    constants = header_constants()
-    source = tool_sources()
-    # A switch of returns, or a table of {code, "name"} pairs.
-    pairs = re.findall(r'case\s+((?:ZELMICSPI|QUENVO)_\w+)\s*:\s*return\s+"([^"]*)"', source)
-    pairs += re.findall(r'\{\s*((?:ZELMICSPI_OK|ZELMICSPI_ERR_\w+|QUENVO_OK|QUENVO_ERR_\w+))\s*,\s*"([^"]*)"\s*\}', source)
-    tool = {constants[name]: text for name, text in pairs}
-    assert tool, "the tool's result names were not found under tools/"
-    assert RESULT_NAMES == tool
+    assert instrument.RECORD_SIZE == ctypes.sizeof(_library.Record7) == constants["ZELMICSPI_RECORD_SIZE"]
+    assert instrument.BOX_SERIAL_SIZE == constants["ZELMICSPI_BOX_SERIAL_SIZE"]
+    assert instrument.MAX_BOX_CAPACITY == constants["ZELMICSPI_MAX_BOX_CAPACITY"]
 
 
 def windows_exports(definitions=REPOSITORY / "src" / "platform" / "win32" / "zelmicspi.def"):
@@ -92,3 +96,9 @@ def test_the_timed_out_line_is_the_librarys():
 
 def test_the_default_timeout_is_the_transports():
     assert instrument.DEFAULT_TIMEOUT_MS == header_constants()["QUENVOUSB_DEFAULT_TIMEOUT_MS"]
+
+
+def test_the_trace_files_name_and_room_are_the_headers():
+    header = (REPOSITORY / "include" / "zelmicspi.h").read_text()
+    assert re.search(r'#define ZELMICSPI_TRACE_FILE_NAME "([^"]+)"', header).group(1) == trace.FILE_NAME
+    assert header_constants()["ZELMICSPI_TRACE_PATH_CAPACITY"] == trace.PATH_CAPACITY

@@ -10,6 +10,7 @@
 #include "process/buffer.h"
 #include "link/link.h"
 #include "wire_format.h"
+#include "zelmicspi.h"
 
 namespace zelmic::commands {
 
@@ -41,7 +42,7 @@ std::int32_t call_method(std::uint32_t handle, std::int32_t *result, std::uint32
 std::int32_t get_value(std::uint32_t handle, const char *traceLine, std::uint32_t command, std::uint8_t *value,
                        std::uint32_t size);
 std::int32_t set_record(std::uint32_t handle, const char *traceLine, std::uint32_t command,
-                        const std::uint8_t (&record)[7]);
+                        const std::uint8_t (&record)[ZELMICSPI_RECORD_SIZE]);
 std::int32_t get_box_list(std::uint32_t handle, std::uint8_t *leading, std::uint8_t *list, std::uint32_t capacity);
 
 using wire::read_status_word;

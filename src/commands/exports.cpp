@@ -1,11 +1,41 @@
 // The exported command calls. The three guarded calls turn any exception
 // into ZELMICSPI_ERR_EXCEPTION; the others report out of memory as
 // ZELMICSPI_ERR_LENGTH.
+#include <string_view>
+
 #include "commands/commands.h"
 #include "process/exported.h"
 #include "trace_texts.h"
 
 using namespace zelmic;
+
+namespace {
+
+// The trace names a typed call by its command's name in the public header's
+// list; checked here, where each call's line meets its code.
+constexpr std::string_view command_name(std::uint32_t code)
+{
+#define ZELMIC_NAME_OF(constant, name)                                                                           \
+    if (code == (constant))                                                                                      \
+        return name;
+    ZELMICSPI_COMMAND_CODES(ZELMIC_NAME_OF)
+#undef ZELMIC_NAME_OF
+    return {};
+}
+
+constexpr bool announces(std::string_view line, std::string_view prefix, std::uint32_t code)
+{
+    return trace_text::names_one_call(line, prefix) && line.substr(prefix.size()) == command_name(code);
+}
+
+static_assert(announces(trace_text::get_serial_box, trace_text::typed_get, ZELMICSPI_CMD_SERIAL));
+static_assert(announces(trace_text::get_no2_addition, trace_text::typed_get, ZELMICSPI_CMD_NO2_ADDITION));
+static_assert(announces(trace_text::set_no2_addition, trace_text::typed_set, ZELMICSPI_CMD_NO2_ADDITION));
+static_assert(announces(trace_text::get_o2_ref, trace_text::typed_get, ZELMICSPI_CMD_O2REF));
+static_assert(announces(trace_text::set_o2_ref, trace_text::typed_set, ZELMICSPI_CMD_O2REF));
+static_assert(announces(trace_text::get_box_list, trace_text::typed_get, ZELMICSPI_CMD_LIST_BOX));
+
+} // namespace
 
 extern "C" {
 
@@ -28,7 +58,8 @@ ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_CallMethod(uint32_t handle, int32
 ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_GetSerialNumberBox(uint32_t handle, uint8_t *serial)
 {
     return process::unguarded(
-        [&] { return commands::get_value(handle, trace_text::get_serial_box, ZELMICSPI_CMD_SERIAL, serial, 4); });
+        [&] { return commands::get_value(handle, trace_text::get_serial_box, ZELMICSPI_CMD_SERIAL, serial,
+                                   ZELMICSPI_BOX_SERIAL_SIZE); });
 }
 
 ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_SetNO2Addition(uint32_t handle, zelmicspi_record7 record)

@@ -14,7 +14,7 @@ namespace {
 constexpr auto status_word_size = static_cast<std::uint32_t>(wire::status_word_size);
 constexpr std::uint32_t write_reply_capacity = 32;
 constexpr std::uint32_t call_method_reply_capacity = 1024;
-constexpr std::uint32_t call_method_reply_size = 8;
+constexpr auto call_method_reply_size = static_cast<std::uint32_t>(wire::call_method_reply_size);
 
 std::uint32_t request_length(const Buffer &request) { return static_cast<std::uint32_t>(request.size()); }
 

@@ -25,7 +25,7 @@ std::int32_t get_value(std::uint32_t handle, const char *traceLine, std::uint32_
 }
 
 std::int32_t set_record(std::uint32_t handle, const char *traceLine, std::uint32_t command,
-                        const std::uint8_t (&record)[7])
+                        const std::uint8_t (&record)[ZELMICSPI_RECORD_SIZE])
 {
     trace::log(traceLine);
     return simple_write(handle, command, record, sizeof record);

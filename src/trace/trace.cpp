@@ -6,11 +6,14 @@
 #include <thread>
 #include <type_traits>
 
+#include "trace_texts.h"
 #include "zelmicspi.h"
 
 namespace zelmic::trace {
 
 namespace {
+
+using trace_text::bytes_per_line;
 
 // The trace state is shared by all threads. Its locks are the trace's own
 // and never the exchange lock, so tracing from inside an exchange can't

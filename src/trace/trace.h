@@ -12,7 +12,6 @@ namespace zelmic::trace {
 // Capacities in UTF-16 code units, terminator included.
 constexpr std::size_t line_capacity = 256;
 constexpr std::size_t message_capacity = 128;
-constexpr std::uint32_t bytes_per_line = 10;
 
 // Process lifetime of the trace state, from the frame's load and unload.
 void on_load() noexcept;

@@ -17,12 +17,9 @@ struct Named {
     std::uint16_t code;
 };
 
-constexpr Named named_codes[] = {
-    {"QUENVO_SERIAL", ZELMICSPI_CMD_SERIAL},
-    {"QUENVO_NO2_ADDITION", ZELMICSPI_CMD_NO2_ADDITION},
-    {"QUENVO_O2REF", ZELMICSPI_CMD_O2REF},
-    {"QUENVO_LIST_BOX", ZELMICSPI_CMD_LIST_BOX},
-};
+#define ZELMIC_NAMED_CODE(code, name) {name, code},
+constexpr Named named_codes[] = {ZELMICSPI_COMMAND_CODES(ZELMIC_NAMED_CODE)};
+#undef ZELMIC_NAMED_CODE
 
 bool same_name(std::string_view a, const char *b)
 {

@@ -10,41 +10,20 @@ namespace zelmic::tool {
 
 namespace {
 
-// The library's and the transports' own codes; null for any other.
+// The library's and the transports' own codes, named by their headers'
+// lists; null for any other. A code in both lists would be a duplicate case.
 const char *known_name(std::int32_t code)
 {
+#define ZELMIC_NAME_OF(constant, name)                                                                           \
+    case constant:                                                                                               \
+        return name;
     switch (code) {
-    case ZELMICSPI_OK:
-        return "success";
-    case ZELMICSPI_ERR_WRITE:
-        return "request could not be written";
-    case ZELMICSPI_ERR_READ:
-        return "reply did not arrive";
-    case ZELMICSPI_ERR_LENGTH:
-        return "reply had the wrong length";
-    case ZELMICSPI_ERR_EMPTY:
-        return "box list was empty";
-    case ZELMICSPI_ERR_HANDLE:
-        return "invalid device handle";
-    case ZELMICSPI_ERR_EXCEPTION:
-        return "library failed by an exception";
-    case QUENVO_ERR_HANDLE:
-        return "handle not open";
-    case QUENVO_ERR_OPEN:
-        return "device can't be opened or configured";
-    case QUENVO_ERR_NO_HANDLE:
-        return "no free handle";
-    case QUENVO_ERR_IO:
-        return "I/O error, or the device vanished";
-    case QUENVO_ERR_TIMEOUT:
-        return "no reply in time";
-    case QUENVO_ERR_FRAME:
-        return "bad reply frame";
-    case QUENVO_ERR_ARGUMENT:
-        return "invalid argument";
+        ZELMICSPI_RESULT_CODES(ZELMIC_NAME_OF)
+        QUENVO_ERROR_CODES(ZELMIC_NAME_OF)
     default:
         return nullptr;
     }
+#undef ZELMIC_NAME_OF
 }
 
 } // namespace

@@ -7,13 +7,13 @@
 #include "errors.h"
 #include "hex.h"
 #include "number_checks.h"
+#include "zelmicspi.h"
 
 namespace zelmic::tool {
 
 namespace {
 
 constexpr std::uint32_t max_reply_size = 65536;
-constexpr std::size_t record_size = 7;
 constexpr std::uint32_t default_interval_ms = 1000;
 constexpr std::uint32_t max_interval_ms = 86400000;
 
@@ -55,9 +55,9 @@ void Arguments::record()
     bytes("the 7 bytes", true);
     conversions_.push_back([this](CommandArgs &command) {
         command.bytes = parse_hex(joined(bytes_));
-        if (command.bytes.size() != record_size)
-            throw UsageError("a record is 7 bytes, got " + std::to_string(command.bytes.size()) + " ('" +
-                             echoed(joined(bytes_)) + "')");
+        if (command.bytes.size() != ZELMICSPI_RECORD_SIZE)
+            throw UsageError("a record is " + std::to_string(ZELMICSPI_RECORD_SIZE) + " bytes, got " +
+                             std::to_string(command.bytes.size()) + " ('" + echoed(joined(bytes_)) + "')");
     });
 }
 

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "families/families.h"
+#include "zelmicspi.h"
 
 namespace zelmic::tool {
 
@@ -10,7 +11,6 @@ namespace {
 
 constexpr std::uint32_t default_reply_size = 256;
 constexpr std::uint32_t default_box_capacity = 16;
-constexpr std::uint32_t max_box_capacity = 32767;
 
 // The readings, which --interval and --count repeat.
 void polled(Arguments &arguments) { arguments.polling(); }
@@ -45,7 +45,7 @@ const std::vector<Subcommand> &subcommands()
 
         {"boxes", "list the boxes (QUENVO_LIST_BOX)", Action::boxes,
          [](Arguments &a) {
-             a.capacity(default_box_capacity, max_box_capacity);
+             a.capacity(default_box_capacity, ZELMICSPI_MAX_BOX_CAPACITY);
              a.polling();
          },
          [](auto handle, auto &args, auto &report) { list_boxes(handle, args.capacity, report); }, Identity::first},

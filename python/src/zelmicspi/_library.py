@@ -39,10 +39,13 @@ class LibraryNotFoundError(OSError):
     """
 
 
+RECORD_SIZE = 7
+
+
 class Record7(Structure):
     """An NO2-addition or O2-reference record: 7 opaque bytes, passed by value."""
 
-    _fields_ = [("bytes", c_uint8 * 7)]
+    _fields_ = [("bytes", c_uint8 * RECORD_SIZE)]
 
 
 _u32 = c_uint32

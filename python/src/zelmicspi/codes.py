@@ -15,7 +15,8 @@ QUENVO_NO2_ADDITION = 0x2506
 QUENVO_O2REF = 0x250E
 QUENVO_LIST_BOX = 0x2604
 
-# The names the zelmic tool accepts (a test keeps the two in step).
+# The names the public header's ZELMICSPI_COMMAND_CODES gives the codes (a
+# test keeps the two in step).
 COMMAND_CODES: Dict[str, int] = {
     "QUENVO_SERIAL": QUENVO_SERIAL,
     "QUENVO_NO2_ADDITION": QUENVO_NO2_ADDITION,

@@ -20,7 +20,8 @@ from __future__ import annotations
 
 from typing import Dict, Optional
 
-# The names the zelmic tool gives the codes (a test keeps the two in step).
+# The names the public headers' lists give the codes, ZELMICSPI_RESULT_CODES
+# and QUENVO_ERROR_CODES (a test keeps the two in step).
 RESULT_NAMES: Dict[int, str] = {
     0: "success",
     -1: "request could not be written",

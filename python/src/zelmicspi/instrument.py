@@ -11,15 +11,16 @@ from typing import Callable, Dict, List, NamedTuple, Optional, Tuple, Union
 
 from . import trace
 from ._bytes import input_bytes, size_argument
-from ._library import WINDOWS, Library, Record7, library
+from ._library import RECORD_SIZE, WINDOWS, Library, Record7, library
 from .codes import CommandCode, command_code
 from .errors import ERR_LENGTH, Error, check, error_for
 
 Device = Union[str, "os.PathLike[str]"]
 
-RECORD_SIZE = 7
+# The header's ZELMICSPI_BOX_SERIAL_SIZE and ZELMICSPI_MAX_BOX_CAPACITY (a
+# test keeps them so, and RECORD_SIZE its ZELMICSPI_RECORD_SIZE).
 BOX_SERIAL_SIZE = 4
-MAX_BOX_CAPACITY = 32767  # as the zelmic tool allows
+MAX_BOX_CAPACITY = 32767
 DEFAULT_TIMEOUT_MS = 1000  # the USB transport's (a test keeps it the header's)
 
 # The failures after which the instrument's reply may still be on its way

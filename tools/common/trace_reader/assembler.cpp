@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "trace_texts.h"
 #include "wire_format.h"
 
 namespace zelmic::trace_reader {
@@ -14,6 +15,9 @@ void KeptBytes::add(const Bytes &more)
 }
 
 namespace {
+
+// A full byte line: one with fewer ends its run.
+using trace_text::bytes_per_line;
 
 bool is_failure(const TraceLine &line, Failure kind)
 {

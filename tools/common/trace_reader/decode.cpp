@@ -57,8 +57,8 @@ ReplyValue read_reply(const Exchange &exchange, const DecodedRequest &request)
     const bool typed_set = exchange.call.rfind(trace_text::typed_set, 0) == 0;
     const bool typed_get = exchange.call.rfind(trace_text::typed_get, 0) == 0;
     if (exchange.call == trace_text::call_method) {
-        // Taken only when exactly 8 bytes came; the first four are the result.
-        if (count == 8) {
+        // Taken only when the reply is exactly as long as a method's.
+        if (count == wire::call_method_reply_size) {
             value.name = "value";
             value.value = status_word();
         }

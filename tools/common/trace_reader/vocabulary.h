@@ -69,9 +69,6 @@ struct TraceLine {
     std::string_view call;                   // typed_call / call_method: the line without the trailing space
 };
 
-// bytes_per_line bytes on a full byte line: a byte line with fewer ends its run.
-constexpr std::size_t bytes_per_line = 10;
-
 // Classifies one line (without its line end). Fills line; never throws but
 // std::bad_alloc.
 void classify(std::string_view text, TraceLine &line);

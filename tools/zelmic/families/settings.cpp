@@ -33,7 +33,7 @@ bool is_no2(Action action) { return action == Action::no2_get || action == Actio
 
 void read_box_serial(std::uint32_t handle, Report &report)
 {
-    std::uint8_t serial[4] = {};
+    std::uint8_t serial[ZELMICSPI_BOX_SERIAL_SIZE] = {};
     check(ZELMICSPI_GetSerialNumberBox(handle, serial), "reading the box serial number (ZELMICSPI_GetSerialNumberBox)");
     report.add("box_serial", format_hex(serial, sizeof serial), "box serial", format_hex(serial, sizeof serial));
 }
@@ -56,7 +56,7 @@ void write_record(std::uint32_t handle, Action action, const std::vector<std::ui
     RecordKind kind = record_kind(action);
     zelmicspi_record7 record{};
     if (bytes.size() != sizeof record.bytes)
-        throw UsageError("a record is 7 bytes, got " + std::to_string(bytes.size()));
+        throw UsageError("a record is " + std::to_string(sizeof record.bytes) + " bytes, got " + std::to_string(bytes.size()));
     std::memcpy(record.bytes, bytes.data(), sizeof record.bytes);
     if (is_no2(action))
         check(ZELMICSPI_SetNO2Addition(handle, record), "writing the NO2 addition (ZELMICSPI_SetNO2Addition)");
