@@ -18,9 +18,14 @@ bool starts_with_scheme(std::string_view device, std::string_view scheme)
 }
 
 // Decimal, 1 to 65535, no sign or leading zero, so that every port has one
-// spelling and "0x50" or "+80" are refused rather than half-read.
-bool parse_port(std::string_view text, std::uint16_t &port)
+// spelling and "0x50" or "+80" are refused rather than half-read. Port 0,
+// "any free one", only where we listen.
+bool parse_port(std::string_view text, bool zero_allowed, std::uint16_t &port)
 {
+    if (zero_allowed && text == "0") {
+        port = 0;
+        return true;
+    }
     if (text.empty() || text.size() > 5 || text[0] == '0')
         return false;
     std::uint32_t value = 0;
@@ -68,7 +73,7 @@ bool ipv6_host(std::string_view host)
     return zone != host.size() - 1;
 }
 
-bool parse_full(std::string_view text, Address &address)
+bool parse_full(std::string_view text, bool zero_allowed, Address &address)
 {
     std::string_view host;
     std::string_view port;
@@ -92,7 +97,7 @@ bool parse_full(std::string_view text, Address &address)
             return false;
     }
     std::uint16_t number = 0;
-    if (!parse_port(port, number))
+    if (!parse_port(port, zero_allowed, number))
         return false;
     address.host = std::string(host);
     address.port = number;
@@ -114,7 +119,7 @@ Kind parse_device_name(std::string_view device, Address &address)
             continue;
         Address parsed;
         parsed.scheme = prefix.scheme;
-        if (!parse_full(device.substr(prefix.text.size()), parsed))
+        if (!parse_full(device.substr(prefix.text.size()), false, parsed))
             return Kind::malformed;
         address = parsed;
         return Kind::network;
@@ -127,11 +132,11 @@ bool parse_host_port(std::string_view text, std::string_view default_host, Addre
     Address parsed;
     parsed.scheme = address.scheme;
     std::uint16_t port = 0;
-    if (parse_port(text, port)) {
+    if (parse_port(text, true, port)) {
         parsed.host = std::string(default_host);
         parsed.port = port;
         parsed.numeric = default_host.find(':') != std::string_view::npos;
-    } else if (!parse_full(text, parsed)) {
+    } else if (!parse_full(text, true, parsed)) {
         return false;
     }
     address = parsed;

@@ -33,7 +33,8 @@ enum class Kind {
 Kind parse_device_name(std::string_view device, Address &address);
 
 // HOST:PORT, [IPV6]:PORT, or PORT alone with default_host as the host (the
-// simulator's listening address). False for anything else.
+// simulator's listening address); port 0 asks for any free one. False for
+// anything else.
 bool parse_host_port(std::string_view text, std::string_view default_host, Address &address);
 
 // The address as it is written after the scheme: HOST:PORT, [IPV6]:PORT.

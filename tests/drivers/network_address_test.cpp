@@ -75,7 +75,9 @@ TEST(NetworkAddress, ListeningAddresses)
         {"localhost:9", true, "localhost", 9, "localhost:9"},
         {"", false, "", 0, ""},
         {"host", false, "", 0, ""},
-        {"0", false, "", 0, ""},
+        {"0", true, "127.0.0.1", 0, "127.0.0.1:0"},
+        {"[::1]:0", true, "::1", 0, "[::1]:0"},
+        {"00", false, "", 0, ""},
         {"host:99999", false, "", 0, ""},
     };
     for (const Case &c : cases) {

@@ -66,6 +66,63 @@ TEST_F(ZelmicNetwork, CProgramThroughSer2net)
 }
 #endif
 
+// zelmic-sim --listen as the device server, raw and RFC 2217, both framings;
+// its first line is the name to open.
+TEST_F(ZelmicNetwork, SimulatorListening)
+{
+    struct Case {
+        std::vector<std::string> sim_flags;
+        const char *link;
+        const char *scheme;
+    };
+    const Case cases[] = {
+        {{"--listen", "0"}, "--usb", "socket://127.0.0.1:"},
+        {{"--listen", "127.0.0.1:0", "--rfc2217"}, "--usb", "rfc2217://127.0.0.1:"},
+        {{"--serial", "--listen", "0", "--rfc2217"}, "--serial", "rfc2217://127.0.0.1:"},
+        {{"--serial", "--block-mode", "--listen", "0"}, "--serial", "socket://127.0.0.1:"},
+    };
+    for (const Case &c : cases) {
+        SimProcess sim(c.sim_flags);
+        EXPECT_EQ(sim.path().rfind(c.scheme, 0), 0u) << sim.path();
+        std::vector<std::string> args{c.link, sim.path()};
+        if (c.sim_flags.size() > 1 && c.sim_flags[1] == "--block-mode")
+            args.push_back("--block-mode");
+        args.push_back("demo");
+        expect_success(zelmic(args));
+    }
+}
+
+// The simulator's faults reach a network client as a local one's: a line
+// closed mid-reply, silence; and a second client is turned away while one
+// is served.
+TEST_F(ZelmicNetwork, SimulatorFaultsOverTheNetwork)
+{
+    {
+        SimProcess sim({"--listen", "0", "--hang-up"});
+        expect_failure(zelmic({"--usb", sim.path(), "identify"}), 1, "-2 (reply did not arrive): the line was closed");
+    }
+    {
+        SimProcess sim({"--serial", "--listen", "0", "--rfc2217", "--no-reply"});
+        expect_failure(zelmic({"--serial", sim.path(), "identify"}), 3, "-104");
+    }
+    {
+        SimProcess sim({"--listen", "0", "--rfc2217"});
+        const std::uint16_t port = static_cast<std::uint16_t>(std::stoi(sim.path().substr(sim.path().rfind(':') + 1)));
+        const int first = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(first, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        expect_failure(zelmic({"--usb", sim.path(), "identify"}), 1, "closed the connection at once");
+        ::close(first);
+        expect_success(zelmic({"--usb", sim.path(), "identify"}));
+    }
+    const Outcome refused = run_program(ZELMIC_SIM_PROGRAM, {"--rfc2217"}, tmp().path());
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("--rfc2217 needs --listen"), std::string::npos) << refused.err;
+}
+
 TEST_F(ZelmicNetwork, FailedOpensSayWhy)
 {
     const std::string nobody = "127.0.0.1:" + std::to_string(testsupport::unused_port());

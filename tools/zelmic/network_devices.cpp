@@ -37,6 +37,8 @@ std::string open_failure_cause(const std::string &device)
         return "no answer from " + where + " in time";
     case Probe::failed:
         return "no connection to " + where;
+    case Probe::closed_by_server:
+        return "the server at " + where + " closed the connection at once (is another client using the line?)";
     case Probe::connected:
         break;
     }

@@ -33,6 +33,22 @@ Probe of_error(int error)
     }
 }
 
+// Whether the server ends a fresh connection within a moment, what it
+// said before that (ser2net's "Port already in use") read and dropped.
+bool closed_at_once(int fd)
+{
+    constexpr int moment_ms = 300;
+    char scratch[256];
+    for (;;) {
+        pollfd wait{fd, POLLIN, 0};
+        if (::poll(&wait, 1, moment_ms) <= 0)
+            return false;
+        const ssize_t n = ::recv(fd, scratch, sizeof scratch, 0);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+            return true;
+    }
+}
+
 Probe try_one(const addrinfo &entry, std::chrono::steady_clock::time_point deadline)
 {
     const int fd = ::socket(entry.ai_family, entry.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, entry.ai_protocol);
@@ -60,6 +76,8 @@ Probe try_one(const addrinfo &entry, std::chrono::steady_clock::time_point deadl
                 outcome = of_error(error);
         }
     }
+    if (outcome == Probe::connected && closed_at_once(fd))
+        outcome = Probe::closed_by_server;
     ::close(fd);
     return outcome;
 }

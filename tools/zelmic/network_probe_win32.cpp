@@ -29,6 +29,24 @@ Probe of_error(int error)
     }
 }
 
+// Whether the server ends a fresh connection within a moment, what it
+// said before that read and dropped.
+bool closed_at_once(SOCKET s)
+{
+    char scratch[256];
+    for (;;) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(s, &readable);
+        timeval moment{0, 300000};
+        if (::select(0, &readable, nullptr, nullptr, &moment) <= 0)
+            return false;
+        const int n = ::recv(s, scratch, sizeof scratch, 0);
+        if (n == 0 || (n < 0 && WSAGetLastError() != WSAEWOULDBLOCK))
+            return true;
+    }
+}
+
 Probe try_one(const addrinfo &entry, ULONGLONG deadline)
 {
     const SOCKET s = ::socket(entry.ai_family, entry.ai_socktype, entry.ai_protocol);
@@ -62,6 +80,8 @@ Probe try_one(const addrinfo &entry, ULONGLONG deadline)
                 outcome = of_error(error);
         }
     }
+    if (outcome == Probe::connected && closed_at_once(s))
+        outcome = Probe::closed_by_server;
     closesocket(s);
     return outcome;
 }
