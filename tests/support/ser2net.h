@@ -30,9 +30,10 @@ public:
     static bool installed() { return ::access(program, X_OK) == 0; }
 
     // Serving device at 115200 8N1, with the Telnet COM port option when
-    // rfc2217. chardelay off: by default ser2net holds each read from the
-    // line back for a few characters' time, which measures ser2net, not us.
-    Ser2net(const std::string &device, bool rfc2217) : port_(unused_port())
+    // rfc2217. chardelay off unless asked for: by default ser2net holds each
+    // read from the line back for a few characters' time, which measures
+    // ser2net, not us.
+    Ser2net(const std::string &device, bool rfc2217, bool chardelay = false) : port_(unused_port())
     {
         char folder[] = "/tmp/zelmic-ser2net-XXXXXX";
         if (::mkdtemp(folder) == nullptr)
@@ -44,7 +45,7 @@ public:
                                << port_ << "\n"
                                << "  connector: serialdev," << device << ",115200n81,local\n"
                                << "  options:\n"
-                               << "    chardelay: false\n";
+                               << "    chardelay: " << (chardelay ? "true" : "false") << "\n";
         int output[2];
         if (::pipe2(output, O_CLOEXEC) != 0)
             throw std::runtime_error("pipe failed");

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # One end-to-end run over the network: zelmic-sim (a Linux program) serves
-# the instrument on a pseudo-terminal, Debian's ser2net serves that terminal
-# on a free loopback port, raw or with the Telnet COM port option, and a
-# Windows program under wine reaches it through winsock with the device name
-# socket://127.0.0.1:PORT or rfc2217://127.0.0.1:PORT, which replaces @DEVICE@
-# among its arguments.
+# the instrument on a free loopback port itself (--listen), or on a
+# pseudo-terminal that Debian's ser2net serves on one, raw or with the Telnet
+# COM port option; a Windows program under wine reaches it through winsock
+# with the device name socket://127.0.0.1:PORT or rfc2217://127.0.0.1:PORT,
+# which replaces @DEVICE@ among its arguments.
 #
-#   run_e2e_network.sh <zelmic-sim> socket|rfc2217 <sim flags...> -- <program> <args...>
+#   run_e2e_network.sh <zelmic-sim> [ser2net-]socket|rfc2217 <sim flags...> -- <program> <args...>
 #
-# Without ser2net the run is skipped (status 77). Only the processes this
-# script started are stopped, by their ids.
+# Through ser2net without ser2net installed, the run is skipped (status 77).
+# Only the processes this script started are stopped, by their ids.
 set -euo pipefail
 
 sim=$1
@@ -22,12 +22,6 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do
 done
 shift # --
 
-ser2net=/usr/sbin/ser2net
-if [ ! -x "$ser2net" ]; then
-    echo "run_e2e_network.sh: ser2net is not installed (apt-get install ser2net): skipped" >&2
-    exit 77
-fi
-
 work=$(mktemp -d /tmp/zelmic-win-net-XXXXXX)
 sim_pid=
 server_pid=
@@ -39,6 +33,35 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+substitute_and_run() {
+    local args=() arg
+    for arg in "$@"; do
+        args+=("${arg//@DEVICE@/$device}")
+    done
+    "${args[@]}"
+}
+
+if [ "${scheme#ser2net-}" = "$scheme" ]; then
+    listen=(--listen 0)
+    [ "$scheme" = rfc2217 ] && listen+=(--rfc2217)
+    coproc SIM { exec "$sim" "${sim_flags[@]}" "${listen[@]}"; }
+    sim_pid=$SIM_PID
+    # The first line is the name to open, printed once the port listens.
+    if ! read -r -t 20 device <&"${SIM[0]}"; then
+        echo "run_e2e_network.sh: zelmic-sim did not report its address" >&2
+        exit 1
+    fi
+    substitute_and_run "$@"
+    exit
+fi
+scheme=${scheme#ser2net-}
+
+ser2net=/usr/sbin/ser2net
+if [ ! -x "$ser2net" ]; then
+    echo "run_e2e_network.sh: ser2net is not installed (apt-get install ser2net): skipped" >&2
+    exit 77
+fi
 
 coproc SIM { exec "$sim" "${sim_flags[@]}"; }
 sim_pid=$SIM_PID
@@ -74,8 +97,4 @@ until awk -v port=":$hex_port" 'NR > 1 && substr($2, length($2) - 4) == port && 
 done
 
 device="$scheme://127.0.0.1:$port"
-args=()
-for arg in "$@"; do
-    args+=("${arg//@DEVICE@/$device}")
-done
-"${args[@]}"
+substitute_and_run "$@"
