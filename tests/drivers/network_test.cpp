@@ -1,6 +1,7 @@
 // Both transports over a network name, against a server the test plays on
 // loopback: raw TCP, and the Telnet COM port option as a device server
 // speaks it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -110,6 +111,40 @@ TEST_F(RawTcp, ServerGoneIsAVanishedLineThenReopenWorks)
         EXPECT_EQ(QUENVOSERIAL_Transceive(handle, request.data(), 4, reply.data(), 8, &received, 5000), QUENVO_ERR_IO);
         EXPECT_EQ(QUENVOSERIAL_Close(handle), QUENVO_OK);
     }
+}
+
+// The transport's own connection, found among the process's descriptors by
+// its peer's port.
+int transport_socket_to(std::uint16_t port)
+{
+    for (int fd = 0; fd < 1024; ++fd) {
+        sockaddr_storage peer{};
+        socklen_t size = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &size) == 0 && peer.ss_family == AF_INET &&
+            ntohs(reinterpret_cast<sockaddr_in *>(&peer)->sin_port) == port)
+            return fd;
+    }
+    return -1;
+}
+
+// A request goes out as two writes, header then data: with Nagle's delay
+// the data would wait for the ACK of the header, some 40 ms every exchange.
+TEST_F(RawTcp, ConnectionSendsAtOnceAndIsKeptAlive)
+{
+    uint32_t handle = 0;
+    ASSERT_EQ(QUENVOUSB_Open(name_of("socket", peer).c_str(), 0, &handle), QUENVO_OK);
+    const int fd = transport_socket_to(peer.port());
+    ASSERT_GE(fd, 0);
+    int value = 0;
+    socklen_t size = sizeof value;
+    ASSERT_EQ(::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &size), 0);
+    EXPECT_NE(value, 0) << "Nagle's algorithm left on";
+    ASSERT_EQ(::getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &value, &size), 0);
+    EXPECT_NE(value, 0) << "no keep-alive";
+    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << "inherited by child processes";
+    peer.accept();
+    peer.close();
+    EXPECT_EQ(QUENVOUSB_Close(handle), QUENVO_OK);
 }
 
 TEST(NetworkOpen, FailuresAndNames)
