@@ -8,7 +8,7 @@ set -euo pipefail
 
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev valgrind libcli11-dev nlohmann-json3-dev
     python3 python3-pytest python3-setuptools python3-wheel python3-pip python3-venv doxygen
-    dpkg-dev file clang-14 libclang-rt-14-dev help2man
+    dpkg-dev file clang-14 libclang-rt-14-dev help2man ser2net socat
     mono-mcs mono-runtime libmono-system-core4.0-cil
     debhelper dh-python pybuild-plugin-pyproject python3-build python3-installer lintian abigail-tools)
 if [ "${1:-}" = "--windows" ]; then

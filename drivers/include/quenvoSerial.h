@@ -25,8 +25,10 @@ extern "C" {
 /*
  * Open a serial device (tty path; on Windows COMn or \\.\COMn), raw 8N1 at
  * baudRate (0: 115200), discard the input waiting on the line, and store its
- * handle in *handle. Results as
- * QUENVOUSB_Open.
+ * handle in *handle. A serial device server's line is named
+ * socket://HOST:PORT or rfc2217://HOST:PORT, as for QUENVOUSB_Open; over
+ * RFC 2217 each exchange's discard of stale input purges the server's too.
+ * Results as QUENVOUSB_Open.
  */
 QUENVO_API int32_t QUENVO_CALL QUENVOSERIAL_Open(const char *device, uint32_t baudRate, uint32_t *handle);
 

@@ -29,6 +29,16 @@ extern "C" {
  * waiting on the line (an earlier user's late reply), and store its id in
  * *handle. Returns 0, QUENVO_ERR_ARGUMENT (NULL pointer, unsupported rate),
  * QUENVO_ERR_OPEN or QUENVO_ERR_NO_HANDLE.
+ *
+ * A line at a serial device server is named socket://HOST:PORT (raw TCP:
+ * the rate is checked but the server keeps its own) or rfc2217://HOST:PORT
+ * (Telnet with the COM port option: the server's line is set to baudRate,
+ * 8N1, no flow control, and Purge purges it too). HOST is a name, an IPv4
+ * address or [IPV6]. The open connects within 3 s, the option agreed and the
+ * settings confirmed, or fails with QUENVO_ERR_OPEN; a malformed name fails
+ * the same way. The connection sends each write at once (no Nagle delay)
+ * and is kept alive; a server that closes it is a vanished device
+ * (QUENVO_ERR_IO). Close waits up to 0.5 s for the server to end it.
  */
 QUENVO_API int32_t QUENVO_CALL QUENVOUSB_Open(const char *device, uint32_t baudRate, uint32_t *handle);
 
