@@ -56,6 +56,7 @@ struct CommandArgs {
     bool keep_going = false;    // batch: run the lines after one that failed
     bool follow = false;        // trace: keep reading as the file grows
     bool summary = false;       // trace: counts instead of rows
+    std::string system_root = "/"; // ports: where /dev and /sys are
     // Polling: a reading every interval_ms, count of them (0: until
     // interrupted); none set: one reading.
     std::optional<std::uint32_t> interval_ms;

@@ -24,6 +24,7 @@ from ._library import ENVIRONMENT_VARIABLE, LibraryNotFoundError, library
 from .codes import COMMAND_CODES, QUENVO_LIST_BOX, QUENVO_NO2_ADDITION, QUENVO_O2REF, QUENVO_SERIAL, command_code
 from .errors import Error, LinkError, ReplyError, StatusError, TransportError, describe_result
 from .instrument import BoxList, Identity, Instrument, open_serial, open_usb
+from .ports import PortInfo, list_ports
 from .simulator import Simulator, SimulatorError
 
 __version__ = "1.0.0"
@@ -44,6 +45,7 @@ __all__ = [
     "Instrument",
     "LibraryNotFoundError",
     "LinkError",
+    "PortInfo",
     "QUENVO_LIST_BOX",
     "QUENVO_NO2_ADDITION",
     "QUENVO_O2REF",
@@ -57,6 +59,7 @@ __all__ = [
     "command_code",
     "describe_result",
     "library_path",
+    "list_ports",
     "open_serial",
     "open_usb",
     "trace",
