@@ -20,12 +20,14 @@ struct Tally {
     int last_failure = exit_ok;
 };
 
-void print_summary(const Tally &tally, std::chrono::steady_clock::duration took, bool interrupted, std::ostream &err)
+void print_summary(const Tally &tally, std::uint32_t reconnects, std::chrono::steady_clock::duration took,
+                   bool interrupted, std::ostream &err)
 {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", std::chrono::duration<double>(took).count());
     err << "zelmic: " << tally.readings << (tally.readings == 1 ? " reading" : " readings") << " in " << seconds
         << " s: " << tally.readings - tally.failed << " succeeded, " << tally.failed << " failed"
+        << (reconnects > 0 ? ", " + std::to_string(reconnects) + (reconnects == 1 ? " reconnect" : " reconnects") : "")
         << (interrupted ? " (interrupted)" : "") << '\n';
 }
 
@@ -41,8 +43,14 @@ int run_polled(const Invocation &invocation, std::ostream &out, std::ostream &er
     interrupt::catch_interrupts();
 
     RunSession session;
-    if (const auto failed = session.try_open(invocation, {false, subcommand.identity == Identity::first}, err))
+    Report open_failure;
+    if (const auto failed =
+            session.try_open(invocation, {false, subcommand.identity == Identity::first}, err, open_failure)) {
+        // A JSON-lines reader gets the failure as it gets every reading's.
+        if (invocation.output.json)
+            open_failure.print_reading(out, true);
         return *failed;
+    }
 
     Tally tally;
     const auto start = clock::now();
@@ -61,6 +69,10 @@ int run_polled(const Invocation &invocation, std::ostream &out, std::ostream &er
         const std::string time = utc_timestamp(std::chrono::system_clock::now());
         reading.add("time", time, "", time);
         try {
+            if (!session.connected()) {
+                session.reconnect(err);
+                reading.add("reconnected", true, "", "(reconnected)");
+            }
             subcommand.run(session.handle(), args, reading);
         } catch (const DeviceError &e) {
             const DeviceError failure = session.recover_from(e);
@@ -69,11 +81,11 @@ int run_polled(const Invocation &invocation, std::ostream &out, std::ostream &er
             tally.last_failure = failure_exit_status(failure);
         }
         ++tally.readings;
-        reading.print_reading(out, invocation.output.json);
+        reading.print_reading(out, invocation.output.json, invocation.output.dump);
         if (!out)
             break;
     }
-    print_summary(tally, clock::now() - start, interrupt::interrupted(), err);
+    print_summary(tally, session.reconnects(), clock::now() - start, interrupt::interrupted(), err);
     return tally.last_failure;
 }
 
