@@ -23,5 +23,5 @@ check() { # program, words its page must hold
     done
 }
 
-program=zelmic check zelmic SYNOPSIS OPTIONS --usb --serial --json identify trace "SEE ALSO"
+program=zelmic check zelmic SYNOPSIS OPTIONS --usb --serial --json --find --match --reconnect identify trace "SEE ALSO"
 program=zelmic-sim check zelmic-sim SYNOPSIS --link --verbose --replay 0x104 "SEE ALSO"

@@ -41,11 +41,30 @@ take it, a path too long for it) zelmic warns and goes on without it.
 with --json). The demo always shows them.
 
 zelmic help SUBCOMMAND (or zelmic SUBCOMMAND --help) shows a subcommand's
-page; zelmic ports lists the serial devices present.
+page; zelmic ports lists the serial devices present, with their USB vendor
+and product ids, serial numbers and stable names.
+
+--find SERIAL (or --find-ident N) opens the instrument by what it is: it
+probes only the ports --match names (VID:PID, such as 0403:6001, or a path
+pattern, such as '/dev/serial/by-id/usb-Acme*'; --match may be repeated),
+never every port, since writing to an unknown device can harm it. Each is
+identified with a short time-out, busy ones are skipped, and the first whose
+serial number (and ident) matches is used; stderr says what each port held.
+USB framing, or serial framing with a bare --serial.
+
+--reconnect, when polling or in a batch: after a call fails because the line
+went away (a hang-up, an unplugged adapter, -103), zelmic reopens the same
+path (a by-id name follows the device to its new tty) or runs --find again,
+with a growing pause for about 30 s, identifies the instrument and refuses
+one with another serial number. The first reading or line after it carries
+"reconnected"; the summary counts the reconnects.
 
 Results go to stdout; notes and the one-line failure message go to stderr.
-With --json a run that fails still prints its object, with an "error"
-member holding the message, the result code and its meaning. JSON strings
+With --json every run prints one object per reading or batch line (a single
+run one object), failures included, with an "error" member holding the
+message, the result code and its meaning: numbers are numbers, bytes hex
+pairs ("10 21 32"), a command its code and name ({"code": 9478, "name":
+"QUENVO_NO2_ADDITION"}), --dump's lines a "dump" object. JSON strings
 are UTF-8: a byte of a path that is not is written as its Latin-1 character.
 
 Exit status (the message gives the result code and its meaning):

@@ -146,10 +146,10 @@ std::string find_instrument(const ConnectionOptions &options, std::ostream &note
     std::string patterns;
     for (const std::string &pattern : find.patterns)
         patterns += (patterns.empty() ? "" : ", ") + pattern;
-    throw DeviceError("no instrument with " + wanted_text(find) + " on " +
-                      (candidates.empty() ? "any port: --match " + patterns + " names none"
-                                          : std::to_string(candidates.size()) +
-                                                (candidates.size() == 1 ? " port probed" : " ports probed")));
+    if (candidates.empty())
+        throw DeviceError("no instrument with " + wanted_text(find) + ": --match " + patterns + " names no port");
+    throw DeviceError("no instrument with " + wanted_text(find) + " among the " + std::to_string(candidates.size()) +
+                      (candidates.size() == 1 ? " port" : " ports") + " --match names");
 }
 
 } // namespace zelmic::tool

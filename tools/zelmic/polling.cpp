@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 #include "errors.h"
 #include "interrupt.h"
@@ -54,11 +55,14 @@ int run_polled(const Invocation &invocation, std::ostream &out, std::ostream &er
 
     Tally tally;
     const auto start = clock::now();
+    // The schedule, begun again after a reconnect rather than caught up on.
+    auto schedule_start = start;
+    std::uint32_t scheduled = 0;
     const auto interval = std::chrono::milliseconds(*args.interval_ms);
     while (args.count == 0 || tally.readings < args.count) {
         // Readings keep to their schedule, however long each one takes.
-        if (tally.readings > 0) {
-            const auto due = start + interval * tally.readings;
+        if (scheduled > 0) {
+            const auto due = schedule_start + interval * scheduled;
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - clock::now()).count();
             if (left > 0 && interrupt::wait(static_cast<std::uint32_t>(left)))
                 break;
@@ -66,13 +70,26 @@ int run_polled(const Invocation &invocation, std::ostream &out, std::ostream &er
         if (interrupt::interrupted())
             break;
         Report reading;
+        // A reading's time is when it was taken: after the line came back.
+        std::optional<DeviceError> lost;
+        bool reconnected = false;
+        if (!session.connected()) {
+            try {
+                session.reconnect(err);
+                reconnected = true;
+                schedule_start = clock::now();
+                scheduled = 0;
+            } catch (const DeviceError &e) {
+                lost = e;
+            }
+        }
         const std::string time = utc_timestamp(std::chrono::system_clock::now());
         reading.add("time", time, "", time);
+        if (reconnected)
+            reading.add("reconnected", true, "", "(reconnected)");
         try {
-            if (!session.connected()) {
-                session.reconnect(err);
-                reading.add("reconnected", true, "", "(reconnected)");
-            }
+            if (lost)
+                throw *lost;
             subcommand.run(session.handle(), args, reading);
         } catch (const DeviceError &e) {
             const DeviceError failure = session.recover_from(e);
@@ -81,6 +98,7 @@ int run_polled(const Invocation &invocation, std::ostream &out, std::ostream &er
             tally.last_failure = failure_exit_status(failure);
         }
         ++tally.readings;
+        ++scheduled;
         reading.print_reading(out, invocation.output.json, invocation.output.dump);
         if (!out)
             break;

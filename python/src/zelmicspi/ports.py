@@ -6,12 +6,15 @@ from __future__ import annotations
 
 import dataclasses
 import errno
-import fcntl
 import os
+import stat
 import sys
-import termios
+
+if sys.platform != "win32":
+    import fcntl
+    import termios
 from pathlib import Path
-from typing import List, Optional
+from typing import List, Optional, Tuple
 
 _SERIAL_PREFIXES = ("ttyUSB", "ttyACM", "ttyS")
 
@@ -112,6 +115,55 @@ def _busy_or_absent(path: str) -> Optional[bool]:
         return False
     finally:
         os.close(fd)
+
+
+def open_failure_cause(path: str) -> Tuple[Optional[int], str]:
+    """Why ``path`` can't be opened as a serial line: an errno and the cause
+    in the tool's words ("permission denied: is the user in the dialout
+    group?"); (None, "") when none is found."""
+    if sys.platform == "win32":
+        return None, ""
+    try:
+        mode = os.stat(path).st_mode
+    except OSError as error:
+        return error.errno, _cause_of(error.errno)
+    if stat.S_ISDIR(mode):
+        return errno.ENOTTY, "not a serial device (a directory)"
+    if stat.S_ISREG(mode):
+        return errno.ENOTTY, "not a serial device (a regular file)"
+    if not stat.S_ISCHR(mode):
+        return errno.ENOTTY, "not a serial device"
+    try:
+        fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK | os.O_CLOEXEC)
+    except OSError as error:
+        return error.errno, _cause_of(error.errno)
+    try:
+        if not os.isatty(fd):
+            return errno.ENOTTY, "not a serial device"
+        try:
+            termios.tcgetattr(fd)
+        except termios.error:
+            return errno.ENOTTY, "no serial port answers at this device"
+        try:
+            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except OSError:
+            return errno.EBUSY, "in use by another program"
+        fcntl.flock(fd, fcntl.LOCK_UN)
+        return None, ""
+    finally:
+        os.close(fd)
+
+
+def _cause_of(error_number: Optional[int]) -> str:
+    if error_number in (errno.ENOENT, errno.ENOTDIR):
+        return "no such device; is it plugged in? (zelmicspi.list_ports() lists the serial devices)"
+    if error_number in (errno.EACCES, errno.EPERM):
+        return "permission denied: is the user in the dialout group?"
+    if error_number == errno.EBUSY:
+        return "in use by another program"
+    if error_number in (errno.ENXIO, errno.ENODEV):
+        return "no device answers at this name"
+    return os.strerror(error_number) if error_number else ""
 
 
 def _entries(folder: Path, prefix: str = "") -> List[str]:
