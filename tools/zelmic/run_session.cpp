@@ -27,7 +27,8 @@ public:
 void RunSession::open(const Invocation &invocation, Options options, Report &report, std::ostream &err)
 {
     const OutputOptions &output = invocation.output;
-    if (invocation.connection.device.empty())
+    // --find names the device once it has probed the candidates.
+    if (invocation.connection.device.empty() && !invocation.connection.find)
         check_builtin_simulator();
     start_trace(output.log, options.show_trace, report, err);
     options_ = invocation.connection;
