@@ -45,13 +45,12 @@ void RunSession::connect(bool identify_it, Report &report, std::ostream &err)
     connection_.emplace(options, err);
     if (!identify_it)
         return;
+    std::uint32_t serial_number = 0;
     try {
-        identify(connection_->handle(), report);
+        serial_number = identify(connection_->handle(), report);
     } catch (const DeviceError &e) {
         throw recover_from(e);
     }
-    std::uint32_t serial_number = 0;
-    ZELMICSPI_GetSerialNumber(connection_->handle(), &serial_number);
     if (!serial_number_) {
         serial_number_ = serial_number;
     } else if (*serial_number_ != serial_number) {
