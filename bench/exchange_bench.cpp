@@ -10,6 +10,9 @@
 //                  against one thread, how long a call waits (p50, p99,
 //                  max), the most exchanges others made during one call, and
 //                  the longest run of exchanges by one thread
+//   cost           the same counts: client CPU and voluntary context
+//                  switches per exchange (thread_costs.h)
+//   one core       the same counts with every client thread on one CPU
 //   trace file     8-byte replies with the trace file on against off
 //
 // Throughput figures come from interleaved slices: each round runs every
@@ -17,7 +20,7 @@
 // the median of the rounds is reported, so that whatever else the machine
 // does meets all contenders alike.
 //
-//   zelmicspi_bench [--rounds N] [--slice-ms N] [--rows sizes,threads,trace]
+//   zelmicspi_bench [--rounds N] [--slice-ms N] [--rows sizes,threads,cost,one-core,trace]
 //   zelmicspi_bench --instructions     user instructions per exchange of the
 //                                      client thread, counted by callgrind
 #include <fcntl.h>
@@ -32,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -41,6 +45,8 @@
 #include "figures.h"
 #include "quenvoUSB.h"
 #include "simulator.h"
+#include "thread_costs.h"
+#include "usb_frame.h"
 #include "wire_format.h"
 #include "zelmicspi.h"
 
@@ -123,6 +129,9 @@ class RawSide {
 public:
     RawSide() : sim_(options_with_replies())
     {
+        // Built once, so that the loop spends nothing on them.
+        for (std::uint32_t size : reply_sizes)
+            requests_[size] = request_frame(code_for(size));
         sim_.start();
         fd_ = ::open(sim_.device_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     }
@@ -145,47 +154,56 @@ public:
     bool exchange(std::uint32_t size, std::uint8_t *buffer, Loop loop) const
     {
         constexpr std::size_t header = wire::frame_header_size;
-        constexpr std::size_t data = wire::command_header_size;
-        std::uint8_t request[header + data] = {wire::frame_lead_byte};
-        wire::store_le32(request + wire::frame_length_offset, data);
-        std::uint8_t *command = request + header;
-        command[0] = wire::command_lead_byte;
-        wire::store_le16(command + wire::command_ident_offset, instrument_.ident);
-        wire::store_le32(command + wire::command_serial_number_offset, instrument_.serial_number);
-        wire::store_le16(command + wire::command_word_offset, code_for(size));
+        const Bytes &request = requests_.at(size);
         if (loop != Loop::one_write) {
-            if (::write(fd_, request, header) != static_cast<ssize_t>(header) ||
-                ::write(fd_, command, data) != static_cast<ssize_t>(data))
+            if (::write(fd_, request.data(), header) != static_cast<ssize_t>(header) ||
+                ::write(fd_, request.data() + header, request.size() - header) !=
+                    static_cast<ssize_t>(request.size() - header))
                 return false;
-        } else if (::write(fd_, request, sizeof request) != static_cast<ssize_t>(sizeof request)) {
+        } else if (::write(fd_, request.data(), request.size()) != static_cast<ssize_t>(request.size())) {
             return false;
         }
-        const std::size_t whole = header + static_cast<std::size_t>(size);
+        // The bytes land in buffer; the decoder only follows the frame, and
+        // keeps none of them.
+        quenvo::usb_frame::Decoder reply(0);
+        const std::size_t room = header + static_cast<std::size_t>(size);
         std::size_t got = 0;
-        while (got < whole) {
+        while (reply.state() == quenvo::usb_frame::Decoder::State::need_more && got < room) {
             pollfd ready{fd_, POLLIN, 0};
             if (loop == Loop::two_writes_polled && ::poll(&ready, 1, poll_timeout_ms) != 1)
                 return false;
-            const ssize_t n = ::read(fd_, buffer + got, whole - got);
+            const ssize_t n = ::read(fd_, buffer + got, room - got);
             if (n <= 0)
                 return false;
+            reply.feed(buffer + got, static_cast<std::size_t>(n));
             got += static_cast<std::size_t>(n);
         }
-        return buffer[0] == wire::frame_lead_byte;
+        return reply.state() == quenvo::usb_frame::Decoder::State::complete && reply.length() == size;
     }
 
 private:
     static constexpr int poll_timeout_ms = 1000;
 
+    // A read of code, stamped with the instrument's identity, in its frame.
+    Bytes request_frame(std::uint16_t code) const
+    {
+        std::uint8_t command[wire::command_header_size] = {wire::command_lead_byte};
+        wire::store_le16(command + wire::command_ident_offset, instrument_.ident);
+        wire::store_le32(command + wire::command_serial_number_offset, instrument_.serial_number);
+        wire::store_le16(command + wire::command_word_offset, code);
+        return quenvo::usb_frame::encode(command, sizeof command);
+    }
+
     zelmic::sim::Simulator sim_;
     zelmic::sim::Instrument instrument_ = zelmic::sim::Options{}.instrument;
+    std::map<std::uint32_t, Bytes> requests_;
     int fd_ = -1;
 };
 
 struct Settings {
     int rounds = 15;
     double slice_s = 0.05;
-    std::string rows = "sizes,threads,trace";
+    std::string rows = "sizes,threads,cost,one-core,trace";
     bool wants(const char *row) const { return rows.find(row) != std::string::npos; }
 };
 
@@ -527,7 +545,7 @@ int main(int argc, char **argv)
         } else if (arg == "--slice-ms" && i + 1 < argc) {
             settings.slice_s = std::max(1, std::atoi(argv[++i])) / 1000.0;
         } else {
-            std::fprintf(stderr, "usage: %s [--rounds N] [--slice-ms N] [--rows sizes,threads,trace] | --instructions\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--rounds N] [--slice-ms N] [--rows sizes,threads,cost,one-core,trace] | --instructions\n", argv[0]);
             return 2;
         }
     }
@@ -544,6 +562,14 @@ int main(int argc, char **argv)
                 reply_sizes_row(settings, lib, raw);
             if (settings.wants("threads"))
                 threads_row(settings, lib);
+            const bench::Exchange eight_bytes = [&lib] {
+                std::uint8_t buffer[8];
+                return lib.exchange(sizeof buffer, buffer);
+            };
+            if (settings.wants("cost"))
+                bench::thread_cost_row(settings.rounds, settings.slice_s, eight_bytes);
+            if (settings.wants("one-core"))
+                bench::one_core_row(settings.rounds, settings.slice_s, eight_bytes);
             if (settings.wants("trace"))
                 trace_row(settings, lib, raw); // last: it leaves the trace file on
         }

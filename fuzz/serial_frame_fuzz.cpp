@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "check.h"
+#include "frame_decoding.h"
 #include "serial_frame.h"
 #include "wire_format.h"
 
@@ -22,17 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     size -= 2;
 
     frame::Decoder decoder(keep);
-    std::size_t used = 0;
-    while (used < size && decoder.state() == frame::Decoder::State::need_more) {
-        const std::size_t offered = std::min(piece, size - used);
-        const std::size_t took = decoder.feed(data + used, offered);
-        FUZZ_CHECK(took <= offered);
-        FUZZ_CHECK(took > 0);
-        used += took;
-    }
-    // A finished frame takes no more bytes: they belong to what follows.
-    if (decoder.state() != frame::Decoder::State::need_more && used < size)
-        FUZZ_CHECK(decoder.feed(data + used, size - used) == 0);
+    const std::size_t used = feed_in_pieces(decoder, data, size, piece);
 
     if (decoder.state() != frame::Decoder::State::need_more) {
         FUZZ_CHECK(decoder.data().size() == std::min<std::size_t>(decoder.length(), keep));
@@ -50,13 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(decoder.data().size() <= keep);
     }
 
-    // Whatever the input, its data sent in a frame comes back whole.
-    const std::uint32_t length = static_cast<std::uint32_t>(std::min<std::size_t>(size, 300));
-    const std::vector<std::uint8_t> encoded = frame::encode(data, length);
-    frame::Decoder whole;
-    FUZZ_CHECK(whole.feed(encoded.data(), encoded.size()) == encoded.size());
-    FUZZ_CHECK(whole.state() == frame::Decoder::State::complete);
-    FUZZ_CHECK(whole.length() == length);
-    FUZZ_CHECK(std::equal(whole.data().begin(), whole.data().end(), data) && whole.data().size() == length);
+    check_round_trip<frame::Decoder>(frame::encode, data, size);
     return 0;
 }

@@ -1,4 +1,4 @@
-// The simulator's request side: the USB request decoder on arbitrary line
+// The simulator's request side: its USB request reader on arbitrary line
 // bytes, and every request it completes answered by a fresh instrument in
 // both request forms.
 #include <cstddef>
@@ -7,6 +7,8 @@
 
 #include "check.h"
 #include "protocol.h"
+#include "request_reader.h"
+#include "usb_frame.h"
 #include "wire_format.h"
 
 namespace sim = zelmic::sim;
@@ -43,21 +45,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size == 0)
         return 0;
     const std::size_t piece = data[0] == 0 ? size : data[0];
-    sim::detail::UsbDecoder decoder;
+    sim::detail::RequestReader reader(sim::Framing::usb);
     std::size_t used = 1;
     while (used < size) {
         const std::size_t offered = std::min(piece, size - used);
-        const std::size_t took = decoder.feed(data + used, offered);
+        bool complete = false;
+        std::vector<std::uint8_t> request;
+        const std::size_t took = reader.feed(data + used, offered, complete, request);
         FUZZ_CHECK(took <= offered);
         used += took;
-        if (decoder.complete()) {
-            FUZZ_CHECK(decoder.data().size() <= sim::max_request_length);
-            // What it decoded goes out again as the same frame.
-            const std::vector<std::uint8_t> frame = sim::detail::usb_frame(decoder.data());
-            FUZZ_CHECK(frame.size() == decoder.data().size() + wire::frame_header_size &&
-                       frame[0] == wire::frame_lead_byte);
-            answer_both_forms(decoder.data());
-            decoder.reset();
+        if (complete) {
+            FUZZ_CHECK(request.size() <= sim::max_request_length);
+            // What it read, sent again in a frame, reads back the same.
+            const std::vector<std::uint8_t> frame =
+                quenvo::usb_frame::encode(request.data(), static_cast<std::uint32_t>(request.size()));
+            quenvo::usb_frame::Decoder again;
+            FUZZ_CHECK(again.feed(frame.data(), frame.size()) == frame.size());
+            FUZZ_CHECK(again.state() == quenvo::usb_frame::Decoder::State::complete && again.data() == request);
+            answer_both_forms(request);
         } else {
             FUZZ_CHECK(took == offered);
         }

@@ -284,6 +284,12 @@ typedef struct zelmicspi_record7 {
  * directory. */
 #define ZELMICSPI_TRACE_FILE_NAME "zelmicLog.txt"
 
+/** The longest trace-file path, in units (bytes on POSIX, UTF-16 code units
+ * on Windows), its terminator included: the temporary directory, its
+ * separator and #ZELMICSPI_TRACE_FILE_NAME must fit, or there is no trace
+ * file (ZELMICSPI_StartLogging()). */
+#define ZELMICSPI_TRACE_PATH_CAPACITY 256u
+
 /** @name Command codes of the typed calls, and the write flag of a command word
  * @{ */
 #define ZELMICSPI_CMD_SERIAL 0x2100u       /**< QUENVO_SERIAL, #ZELMICSPI_BOX_SERIAL_SIZE bytes, read only */
@@ -508,8 +514,8 @@ ZELMICSPI_API int32_t ZELMICSPI_CALL ZELMICSPI_GetBoxList(uint32_t handle, uint8
  * 8-bit text with CR LF. Characters outside ASCII are written as '?'. There
  * is no call to stop logging.
  *
- * The file's path holds at most 255 units (bytes on POSIX, UTF-16 code units
- * on Windows): when the directory, its separator and the file name do not
+ * The file's path holds at most #ZELMICSPI_TRACE_PATH_CAPACITY - 1 units
+ * (bytes on POSIX, UTF-16 code units on Windows): when the directory, its separator and the file name do not
  * fit, or Windows names no temporary directory, there is no trace file at
  * all: nothing is deleted and no line is written to any file until a later
  * ZELMICSPI_StartLogging() finds room. The latest line is kept in memory as

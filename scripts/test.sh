@@ -8,7 +8,9 @@
 # warnings of its own), under AddressSanitizer with UndefinedBehaviorSanitizer,
 # and under ThreadSanitizer. The Python package's tests run against the plain
 # build: a sanitizer's runtime must be the first library a process loads,
-# which a Python interpreter's is not. The plain build also makes the manual
+# which a Python interpreter's is not; for the same reason the .NET binding's
+# tests (ctest tests run under mono) are registered in the plain and the
+# optimised builds only. The plain build also makes the manual
 # (the docs target), which fails on any doxygen warning.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

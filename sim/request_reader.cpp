@@ -2,16 +2,35 @@
 
 namespace zelmic::sim::detail {
 
+namespace {
+
+// A request announcing more than the simulator would hold is taken for line
+// noise (see simulator.h): the decoder refuses its header.
+quenvo::usb_frame::Decoder usb_decoder()
+{
+    return quenvo::usb_frame::Decoder(SIZE_MAX, max_request_length);
+}
+
+} // namespace
+
+RequestReader::RequestReader(Framing framing) : framing_(framing), usb_(usb_decoder()) {}
+
 std::size_t RequestReader::feed(const std::uint8_t *data, std::size_t length, bool &complete,
                                 std::vector<std::uint8_t> &frame)
 {
     complete = false;
     if (framing_ == Framing::usb) {
-        const std::size_t used = usb_.feed(data, length);
-        if (usb_.complete()) {
+        std::size_t used = usb_.feed(data, length);
+        // A refused header is dropped and the hunt goes on with the byte
+        // after it, in the same bytes.
+        while (usb_.state() == quenvo::usb_frame::Decoder::State::refused) {
+            usb_ = usb_decoder();
+            used += usb_.feed(data + used, length - used);
+        }
+        if (usb_.state() == quenvo::usb_frame::Decoder::State::complete) {
             frame = usb_.data();
             complete = true;
-            usb_.reset();
+            usb_ = usb_decoder();
         }
         return used;
     }
@@ -29,7 +48,7 @@ std::size_t RequestReader::feed(const std::uint8_t *data, std::size_t length, bo
 
 void RequestReader::reset()
 {
-    usb_.reset();
+    usb_ = usb_decoder();
     serial_ = quenvo::serial_frame::Decoder();
 }
 

@@ -6,15 +6,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "protocol.h"
 #include "serial_frame.h"
 #include "simulator.h"
+#include "usb_frame.h"
 
 namespace zelmic::sim::detail {
 
 class RequestReader {
 public:
-    explicit RequestReader(Framing framing) : framing_(framing) {}
+    explicit RequestReader(Framing framing);
 
     // Consumes bytes until a frame is whole; returns how many were used.
     // When complete is set afterwards, frame holds the request's data. A
@@ -25,7 +25,7 @@ public:
 
 private:
     Framing framing_;
-    UsbDecoder usb_;
+    quenvo::usb_frame::Decoder usb_;
     quenvo::serial_frame::Decoder serial_;
 };
 

@@ -5,6 +5,7 @@
 #include "pty.h"
 #include "request_reader.h"
 #include "serial_frame.h"
+#include "usb_frame.h"
 #include "wire_format.h"
 
 #include <algorithm>
@@ -213,9 +214,9 @@ bool Simulator::handle(const std::vector<std::uint8_t> &request)
         return false;
 
     reply.insert(reply.end(), faults.extra_bytes, extra_byte);
-    Bytes frame = options_.framing == Framing::usb
-                      ? detail::usb_frame(reply)
-                      : quenvo::serial_frame::encode(reply.data(), static_cast<std::uint32_t>(reply.size()));
+    const auto length = static_cast<std::uint32_t>(reply.size());
+    Bytes frame = options_.framing == Framing::usb ? quenvo::usb_frame::encode(reply.data(), length)
+                                                   : quenvo::serial_frame::encode(reply.data(), length);
     if (faults.hang_up_mid_reply)
         frame.resize(faults.truncate_to >= 0 ? std::min<std::size_t>(frame.size(), static_cast<std::size_t>(faults.truncate_to))
                                              : std::max<std::size_t>(1, frame.size() / 2));

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "usb_frame.h"
 #include "wire_format.h"
 
 namespace quenvo::serial_frame {
@@ -22,7 +23,7 @@ class Decoder {
 public:
     enum class State { need_more, complete, bad_crc };
 
-    explicit Decoder(std::size_t keep = SIZE_MAX) : keep_(keep) {}
+    explicit Decoder(std::size_t keep = SIZE_MAX) : frame_(keep) {}
 
     // Consume bytes from data; returns how many were used. Stops after the
     // frame's last byte, so left-over bytes belong to whatever follows.
@@ -30,25 +31,21 @@ public:
 
     State state() const noexcept { return state_; }
     // The frame's announced data length (valid once the header is in).
-    std::uint32_t length() const noexcept { return length_; }
+    std::uint32_t length() const noexcept { return frame_.length(); }
     // The kept data bytes: min(length, keep).
-    const std::vector<std::uint8_t> &data() const noexcept { return data_; }
+    const std::vector<std::uint8_t> &data() const noexcept { return frame_.data(); }
     // Bytes skipped while hunting for the lead byte.
-    std::size_t skipped() const noexcept { return skipped_; }
+    std::size_t skipped() const noexcept { return frame_.skipped(); }
 
 private:
-    std::size_t keep_;
+    std::size_t data_taken() const noexcept { return frame_.data().size() + frame_.dropped(); }
+
+    // Everything before the CRC is a USB frame.
+    usb_frame::Decoder frame_;
     State state_ = State::need_more;
-    bool have_lead_ = false;
-    std::uint8_t header_[zelmic::wire::frame_length_size] = {};
-    std::size_t header_got_ = 0;
-    std::uint32_t length_ = 0;
-    std::uint32_t data_got_ = 0;
     std::uint8_t crc_bytes_[zelmic::wire::serial_crc_size] = {};
     std::size_t crc_got_ = 0;
     std::uint16_t crc_ = zelmic::wire::serial_crc_initial;
-    std::size_t skipped_ = 0;
-    std::vector<std::uint8_t> data_;
 };
 
 } // namespace quenvo::serial_frame

@@ -97,3 +97,9 @@ def test_the_timed_out_line_is_the_librarys():
 
 def test_the_default_timeout_is_the_transports():
     assert instrument.DEFAULT_TIMEOUT_MS == header_constants()["QUENVOUSB_DEFAULT_TIMEOUT_MS"]
+
+
+def test_the_trace_files_name_and_room_are_the_headers():
+    header = (REPOSITORY / "include" / "zelmicspi.h").read_text()
+    assert re.search(r'#define ZELMICSPI_TRACE_FILE_NAME "([^"]+)"', header).group(1) == trace.FILE_NAME
+    assert header_constants()["ZELMICSPI_TRACE_PATH_CAPACITY"] == trace.PATH_CAPACITY

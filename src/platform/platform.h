@@ -73,7 +73,7 @@ using path_unit = wchar_t;
 #else
 using path_unit = char;
 #endif
-constexpr std::size_t file_path_capacity = 256; // units, terminator included
+constexpr std::size_t file_path_capacity = ZELMICSPI_TRACE_PATH_CAPACITY; // units, terminator included
 
 struct FilePath {
     path_unit units[file_path_capacity];

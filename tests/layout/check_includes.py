@@ -1,5 +1,6 @@
 """Every folder includes only from the folders below it, and its build file
-names no other.
+names no other; and the layout table (the README's, or a page's under docs/,
+under a "Layout" heading) names every folder the tree has, and only those.
 
 Each quoted include is resolved as the compiler would find it: beside the
 including file, else by its path among the repository's headers. The folder
@@ -52,6 +53,36 @@ def layer_of(path: str):
     return best
 
 
+ROW = re.compile(r"^\|\s*`([^`]+/)`")
+
+
+def layout_table_faults(repository: Path):
+    """The folders the layout table names against the tree's: every top-level
+    folder, and every folder of common/, src/ and tools/."""
+    named = set()
+    for page in [repository / "README.md", *sorted((repository / "docs").glob("*.md"))]:
+        in_layout = False
+        for line in page.read_text().splitlines():
+            if line.startswith("#"):
+                in_layout = line.lstrip("#").strip().lower() == "layout"
+            elif in_layout:
+                row = ROW.match(line)
+                if row:
+                    folder = row.group(1).rstrip("/")
+                    # A row for bindings/dotnet/ names bindings/ too.
+                    named |= {folder, *(p.as_posix() for p in Path(folder).parents if p.as_posix() != ".")}
+    if not named:
+        return ["no layout table found (a table under a 'Layout' heading in README.md or docs/*.md)"]
+    tracked = {p.relative_to(repository) for p in repository.iterdir() if p.is_dir()}
+    wanted = {p.as_posix() for p in tracked if not p.name.startswith((".", "build"))}
+    for parent in ("common", "src", "tools"):
+        wanted |= {p.relative_to(repository).as_posix() for p in (repository / parent).iterdir() if p.is_dir()}
+    faults = [f"layout table: {folder}/ is not in it" for folder in sorted(wanted - named)]
+    faults += [f"layout table: {folder}/ is not in the tree" for folder in sorted(named)
+               if not (repository / folder).is_dir()]
+    return faults
+
+
 def main(repository: Path) -> int:
     sources = [p for p in repository.rglob("*") if p.suffix in (".h", ".hpp", ".c", ".cpp") and p.is_file()]
     sources = [p for p in sources if not any(part.startswith("build") for part in p.relative_to(repository).parts)]
@@ -72,7 +103,7 @@ def main(repository: Path) -> int:
                 # Of two headers by one name, the one the includer may see.
                 allowed = [h for h in found if layer_of(h) in [own, *ALLOWED[own]]]
                 if not found:
-                    continue  # generated (zelmicspi_version.h) or a system header
+                    continue  # a system header
                 target = (allowed or found)[0]
             layer = layer_of(target)
             if layer != own and layer not in ALLOWED[own]:
@@ -87,6 +118,7 @@ def main(repository: Path) -> int:
             layer = layer_of(path.rstrip("/"))
             if layer is not None and layer != own and layer not in ALLOWED[own]:
                 faults.append(f"{relative}: names {path} ({layer} is above or beside {own})")
+    faults += layout_table_faults(repository)
     for fault in faults:
         print(fault)
     return 1 if faults else 0

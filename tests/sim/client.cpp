@@ -1,6 +1,7 @@
 #include "client.h"
 
 #include "serial_frame.h"
+#include "usb_frame.h"
 #include "wire_format.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ Bytes capacity_command(std::uint16_t word, std::uint32_t capacity, const Bytes &
 
 Bytes usb_frame(const Bytes &data)
 {
-    return cat(cat(Bytes{zelmic::wire::frame_lead_byte}, le(static_cast<std::uint32_t>(data.size()), 4)), data);
+    return quenvo::usb_frame::encode(data.data(), static_cast<std::uint32_t>(data.size()));
 }
 
 Client::Client(const std::string &path)
@@ -98,16 +99,18 @@ Bytes Client::read(std::size_t count)
 Bytes Client::usb_exchange(const Bytes &request)
 {
     send(usb_frame(request));
-    namespace wire = zelmic::wire;
-    const Bytes header = read(wire::frame_header_size);
-    if (header.size() != wire::frame_header_size || header[0] != wire::frame_lead_byte) {
+    quenvo::usb_frame::Decoder decoder;
+    // The header is read alone: nothing may come before it.
+    const Bytes header = read(zelmic::wire::frame_header_size);
+    decoder.feed(header.data(), header.size());
+    if (!decoder.has_header() || decoder.skipped() != 0) {
         ADD_FAILURE() << "no USB reply header";
         return {};
     }
-    const std::uint32_t length = wire::load_le32(header.data() + wire::frame_length_offset);
-    Bytes data = read(length);
-    EXPECT_EQ(data.size(), length) << "USB reply data cut short";
-    return data;
+    const Bytes data = read(decoder.length());
+    decoder.feed(data.data(), data.size());
+    EXPECT_EQ(decoder.state(), quenvo::usb_frame::Decoder::State::complete) << "USB reply data cut short";
+    return decoder.data();
 }
 
 Bytes Client::serial_exchange(const Bytes &request)

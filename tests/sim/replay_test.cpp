@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "protocol.h"
 #include "recording.h"
 #include "replay.h"
 #include "serial_frame.h"
+#include "usb_frame.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ TEST(Replay, AnUnmatchedRequestIsReportedAndAnsweredAsAsked)
         EXPECT_TRUE(Replay(recording, {}, false, report).answer({0x4F, 0x01}).bytes.empty()) << "silence";
         const Response status = Replay(recording, {false, 0x105}, false, report).answer({0x4F, 0x01});
         const Bytes word = {0x05, 0x01, 0x00, 0x00};
-        EXPECT_EQ(status.bytes, framing == Framing::usb ? zelmic::sim::detail::usb_frame(word)
+        EXPECT_EQ(status.bytes, framing == Framing::usb ? quenvo::usb_frame::encode(word.data(), 4)
                                                         : quenvo::serial_frame::encode(word.data(), 4));
         ASSERT_EQ(reports.size(), 2u);
         EXPECT_EQ(reports[0], "no recorded reply for request 4F 01: no answer");

@@ -8,6 +8,7 @@
 
 #include "quenvoSerial.h"
 #include "quenvoUSB.h"
+#include "usb_frame.h"
 #include "wire_format.h"
 
 namespace scripted {
@@ -34,8 +35,8 @@ struct State {
     std::uint32_t inflate = 0;
     UsbResponder usb_responder;
     std::int32_t usb_close_result = 0, usb_timeout_result = 0, serial_close_result = 0;
-    Bytes pending_request;
-    std::optional<std::uint32_t> pending_length;
+    // The request frame the library is writing.
+    quenvo::usb_frame::Decoder request;
 
     bool block_mode = false;
     std::size_t blockmode_queries = 0;
@@ -92,7 +93,7 @@ bool other_thread(const std::optional<std::thread::id> &owner)
 // written or its reply is still unread.
 bool usb_exchange_of_other_thread(const State &s)
 {
-    return other_thread(s.exchange_owner) && (s.pending_length || pending_bytes(s) > 0);
+    return other_thread(s.exchange_owner) && (s.request.has_header() || pending_bytes(s) > 0);
 }
 
 // A frame header starts a new exchange for the writing thread; one begun
@@ -108,38 +109,36 @@ void note_exchange_start(State &s)
 // Collect written bytes into request frames and let the responder answer each.
 void collect_request(State &s, std::uint32_t handle, const std::uint8_t *bytes, std::uint32_t length)
 {
-    if (!s.pending_length) {
-        if (length == wire::frame_header_size && bytes[0] == wire::frame_lead_byte) {
-            s.pending_length = wire::load_le32(bytes + wire::frame_length_offset);
-            s.pending_request.clear();
+    std::size_t used = 0;
+    do {
+        const bool begun = s.request.has_header();
+        if (begun && other_thread(s.exchange_owner))
+            s.overlap = true;
+        used += s.request.feed(bytes + used, length - used);
+        if (!begun && s.request.has_header())
             note_exchange_start(s);
+        if (s.request.state() == quenvo::usb_frame::Decoder::State::complete) {
+            if (s.usb_responder)
+                s.usb_input.push_back({s.usb_responder(handle, s.request.data()), std::nullopt});
+            s.request = quenvo::usb_frame::Decoder();
         }
-        return;
-    }
-    if (s.exchange_owner && *s.exchange_owner != std::this_thread::get_id())
-        s.overlap = true;
-    s.pending_request.insert(s.pending_request.end(), bytes, bytes + length);
-    if (s.pending_request.size() >= *s.pending_length) {
-        s.pending_length.reset();
-        if (s.usb_responder) {
-            Bytes reply = s.usb_responder(handle, s.pending_request);
-            s.usb_input.push_back({reply, std::nullopt});
-        }
-    }
+    } while (used < length);
 }
 
 } // namespace
 
-Bytes usb_frame_announcing(std::uint32_t length, const Bytes &data)
+Bytes usb_frame(const Bytes &data)
 {
-    Bytes frame(wire::frame_header_size + data.size());
-    frame[0] = wire::frame_lead_byte;
-    wire::store_le32(frame.data() + wire::frame_length_offset, length);
-    std::copy(data.begin(), data.end(), frame.begin() + wire::frame_header_size);
-    return frame;
+    return quenvo::usb_frame::encode(data.data(), static_cast<std::uint32_t>(data.size()));
 }
 
-Bytes usb_frame(const Bytes &data) { return usb_frame_announcing(static_cast<std::uint32_t>(data.size()), data); }
+Bytes usb_frame_announcing(std::uint32_t length, const Bytes &data)
+{
+    // The frame of data, its length field then made to lie.
+    Bytes frame = usb_frame(data);
+    wire::store_le32(frame.data() + wire::frame_length_offset, length);
+    return frame;
+}
 
 void reset()
 {
@@ -158,8 +157,7 @@ void reset()
     s.inflate = 0;
     s.usb_responder = nullptr;
     s.usb_close_result = s.usb_timeout_result = s.serial_close_result = 0;
-    s.pending_request.clear();
-    s.pending_length.reset();
+    s.request = quenvo::usb_frame::Decoder();
     s.block_mode = false;
     s.blockmode_queries = 0;
     s.serial_replies.clear();

@@ -7,9 +7,9 @@
 #include "echo.h"
 #include "hex.h"
 #include "numbers.h"
-#include "protocol.h"
 #include "serial_frame.h"
 #include "trace_reader/reader.h"
+#include "usb_frame.h"
 #include "wire_format.h"
 
 namespace zelmic::sim {
@@ -150,7 +150,7 @@ std::optional<Bytes> usb_reply_of(const tr::Exchange &exchange)
     append(data, exchange.surplus.bytes);
     if (failure != nullptr)
         append(data, failure->bytes); // the bytes that did arrive before it came short
-    Bytes frame = detail::usb_frame(data);
+    Bytes frame = quenvo::usb_frame::encode(data.data(), static_cast<std::uint32_t>(data.size()));
     wire::store_le32(frame.data() + wire::frame_length_offset, *exchange.announced);
     append(line, frame);
     return line;

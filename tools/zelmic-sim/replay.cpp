@@ -1,8 +1,8 @@
 #include "replay.h"
 
 #include "hex.h"
-#include "protocol.h"
 #include "serial_frame.h"
+#include "usb_frame.h"
 #include "wire_format.h"
 
 namespace zelmic::sim {
@@ -23,9 +23,9 @@ Response Replay::answer(const std::vector<std::uint8_t> &request)
         if (!unmatched_.silence) {
             std::vector<std::uint8_t> status(wire::status_word_size);
             wire::store_le32(status.data(), static_cast<std::uint32_t>(unmatched_.status));
-            response.bytes = recording_.framing == Framing::usb
-                                 ? detail::usb_frame(status)
-                                 : quenvo::serial_frame::encode(status.data(), static_cast<std::uint32_t>(status.size()));
+            const auto length = static_cast<std::uint32_t>(status.size());
+            response.bytes = recording_.framing == Framing::usb ? quenvo::usb_frame::encode(status.data(), length)
+                                                                : quenvo::serial_frame::encode(status.data(), length);
         }
         if (report_)
             report_("no recorded reply for request " + tool::format_hex(request) + ": " +

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "zelmicspi.h"
+
 namespace zelmic::tool::trace_files {
 
 // The temporary directory as the library finds it now, without a trailing
@@ -17,7 +19,7 @@ std::string temp_directory();
 
 // The longest path of a trace file the library keeps, in bytes on POSIX and
 // UTF-16 code units on Windows.
-extern const std::size_t longest_path;
+inline constexpr std::size_t longest_path = ZELMICSPI_TRACE_PATH_CAPACITY - 1;
 
 // The path of the library's trace file for the environment as it is now,
 // by the library's own rule (src/platform/*/temp_file_path.cpp): none when

@@ -69,8 +69,6 @@ std::string temp_directory()
     return directory;
 }
 
-const std::size_t longest_path = platform::file_path_capacity - 1;
-
 std::optional<std::string> library_file_path()
 {
     platform::FilePath path;

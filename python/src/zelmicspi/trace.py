@@ -18,6 +18,11 @@ from ._bytes import input_bytes
 
 FILE_NAME = "zelmicLog.txt"
 
+# The longest path the library gives its trace file, in units (bytes on
+# POSIX, UTF-16 code units on Windows), the terminator included; a test keeps
+# it and FILE_NAME the public header's.
+PATH_CAPACITY = 256
+
 # A trace line is cut at 255 UTF-16 code units; one more for the terminator.
 _LINE_UNITS = 256
 
@@ -57,19 +62,32 @@ def says_read_ran_out_of_time() -> bool:
     return line == TIMED_OUT_LINE or any(line == short or line.startswith(short + " ") for short in SHORT_COUNT_LINES)
 
 
-def file_path() -> Path:
-    """Where the trace file is (or will be) written, as the library picks it."""
+def file_path() -> Optional[Path]:
+    """Where the trace file is (or will be) written, by the library's rule;
+    None where the library writes no file at all: the temporary directory
+    can't be learned, or its path, a separator and the file name would not
+    fit in PATH_CAPACITY - 1 units. A test checks the rule against where the
+    library's own lines land."""
     if WINDOWS:
-        size = 261
+        size = 261  # MAX_PATH + 1, the longest answer, and its terminator
         buffer = ctypes.create_unicode_buffer(size)
         length = ctypes.windll.kernel32.GetTempPathW(size, buffer)  # type: ignore[attr-defined]
-        return Path(buffer.value[:length]) / FILE_NAME
-    directory = os.environ.get("TMPDIR") or "/tmp"
-    return Path(directory) / FILE_NAME
+        if length == 0 or length >= size:
+            return None
+        directory = buffer.value[:length]  # with its trailing separator
+        units = len((directory + FILE_NAME).encode("utf-16-le")) // 2
+        return Path(directory) / FILE_NAME if units < PATH_CAPACITY else None
+    directory = os.fsencode(os.environ.get("TMPDIR") or "/tmp")
+    # Trailing separators go, but the root's own; the library takes the
+    # directory's bytes exactly as they are, whatever their encoding.
+    directory = directory.rstrip(b"/") or b"/"
+    path = directory + (b"" if directory == b"/" else b"/") + os.fsencode(FILE_NAME)
+    return Path(os.fsdecode(path)) if len(path) < PATH_CAPACITY else None
 
 
-def start_file() -> Path:
-    """Start the trace file and return its path.
+def start_file() -> Optional[Path]:
+    """Start the trace file and return its path (None when the library can
+    write none: see :func:`file_path`).
 
     Any earlier file of that name is deleted; every later line of the
     process is appended to it (there is no call to stop). Each line costs an
