@@ -1,6 +1,10 @@
 #!/usr/bin/env python3
 """Read the instrument's settings and print them as one JSON object.
 
+The object is in zelmic's JSON schema (``zelmic --json``): numbers as
+numbers, bytes as hex pairs ("10 21 32"), the same member names, and a
+failure as an "error" object with its message, code and the code's name.
+
     settings_json.py --usb /dev/ttyUSB0
     settings_json.py --serial /dev/ttyS0 --block-mode
     settings_json.py                 # against the simulator (zelmic-sim)
@@ -32,7 +36,7 @@ def settings(inst: zelmicspi.Instrument) -> dict:
         "no2_addition": hex_bytes(inst.no2_addition()),
         "o2_reference": hex_bytes(inst.o2_reference()),
         "box_count": boxes.leading,
-        "boxes": [f"0x{entry:04X}" for entry in boxes.entries],
+        "boxes": list(boxes.entries),
     }
 
 
@@ -61,7 +65,16 @@ def main() -> int:
             else:
                 inst = stack.enter_context(zelmicspi.open_usb(device))
             print(json.dumps(settings(inst), indent=2))
-    except (zelmicspi.Error, zelmicspi.LibraryNotFoundError, zelmicspi.SimulatorError) as error:
+    except zelmicspi.Error as error:
+        # As zelmic prints a failure: on stdout as JSON, the message on stderr.
+        failure = {"message": str(error)}
+        if error.code is not None:
+            failure.update(code=error.code, code_name=zelmicspi.describe_result(error.code).split(" (", 1)[1][:-1])
+        print(json.dumps({"error": failure}, indent=2))
+        print(f"settings_json: {error}", file=sys.stderr)
+        return 1
+    except (zelmicspi.LibraryNotFoundError, zelmicspi.SimulatorError) as error:
+        print(json.dumps({"error": {"message": str(error)}}, indent=2))
         print(f"settings_json: {error}", file=sys.stderr)
         return 1
     return 0

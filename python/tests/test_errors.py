@@ -1,5 +1,8 @@
 """Each failure class, from the code table and from real failures."""
 
+import errno
+import fcntl
+import os
 import subprocess
 
 import pytest
@@ -13,7 +16,8 @@ from zelmicspi.errors import error_for
     "code, cls",
     [(-1, zelmicspi.LinkError), (-2, zelmicspi.LinkError), (-5, zelmicspi.LinkError)]
     + [(-3, zelmicspi.ReplyError), (-4, zelmicspi.ReplyError)]
-    + [(code, zelmicspi.TransportError) for code in range(-106, -99)]
+    + [(code, zelmicspi.TransportError) for code in range(-106, -99) if code not in (-101, -104)]
+    + [(-101, zelmicspi.TransportError), (-104, zelmicspi.ReplyTimeoutError)]
     + [(0x101, zelmicspi.StatusError), (-7, zelmicspi.StatusError), (-99, zelmicspi.StatusError), (-107, zelmicspi.StatusError)],
 )
 def test_each_code_has_its_class(code, cls):
@@ -66,6 +70,67 @@ def test_a_device_that_cant_be_opened_is_named(opener, tmp_path):
     assert raised.value.code == -101
     assert raised.value.device == str(missing)
     assert str(missing) in str(raised.value) and "device can't be opened" in str(raised.value)
+
+
+def _held(path):
+    """The tty at path, opened and locked as the transports lock a line."""
+    fd = os.open(path, os.O_RDWR | os.O_NOCTTY)
+    fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    return fd
+
+
+@pytest.mark.parametrize(
+    "make, error_number, cause",
+    [
+        (lambda tmp: str(tmp / "ttyUSB9"), errno.ENOENT, "no such device; is it plugged in?"),
+        (lambda tmp: str(tmp), errno.ENOTTY, "not a serial device (a directory)"),
+        (lambda tmp: "/dev/null", errno.ENOTTY, "not a serial device"),
+    ],
+    ids=["missing", "directory", "not-a-tty"],
+)
+def test_an_open_failure_is_an_os_error_with_errno_and_the_tools_cause(make, error_number, cause, tmp_path):
+    device = make(tmp_path)
+    with pytest.raises(OSError) as raised:
+        zelmicspi.open_usb(device)
+    error = raised.value
+    assert isinstance(error, zelmicspi.OpenError) and isinstance(error, zelmicspi.TransportError)
+    assert (error.errno, error.filename, error.code) == (error_number, device, -101)
+    assert cause in error.strerror and str(error).endswith(error.strerror)
+    tool = subprocess.run(
+        [str(BUILD / "tools" / "zelmic" / "zelmic"), "--usb", device, "identify"], capture_output=True, text=True, timeout=60
+    )
+    assert cause in tool.stderr
+
+
+def test_a_port_another_program_holds_is_busy():
+    with zelmicspi.Simulator() as sim:
+        held = _held(sim.device)
+        try:
+            with pytest.raises(zelmicspi.OpenError) as raised:
+                zelmicspi.open_usb(sim.device)
+        finally:
+            os.close(held)
+    assert (raised.value.errno, raised.value.strerror) == (errno.EBUSY, "in use by another program")
+
+
+@pytest.mark.parametrize("line", ["usb", "serial"])
+def test_every_time_out_is_one_class_and_the_builtin_timeout_error(line):
+    with connected(line, identify=False, timeout_ms=100 if line == "usb" else None, no_reply=True) as inst:
+        with pytest.raises(TimeoutError) as raised:
+            inst.identify()
+    assert type(raised.value) is zelmicspi.ReplyTimeoutError and isinstance(raised.value, zelmicspi.LinkError)
+    assert raised.value.code == (-2 if line == "usb" else -104)
+
+
+def test_timeout_in_seconds_as_pyserial_takes_it():
+    with zelmicspi.Simulator(no_reply=True) as sim:
+        with zelmicspi.open_usb(sim.device, timeout=0.05, identify=False) as inst:
+            assert inst._timeout_ms == 50
+        with pytest.raises(ValueError, match="not both"):
+            zelmicspi.open_usb(sim.device, timeout=1.0, timeout_ms=1000)
+        for bad, cls in [(0, ValueError), (-1.0, ValueError), (float("nan"), ValueError), ("1", TypeError)]:
+            with pytest.raises(cls):
+                zelmicspi.open_usb(sim.device, timeout=bad)
 
 
 def test_reply_error_for_a_reply_of_the_wrong_length():

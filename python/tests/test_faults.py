@@ -9,12 +9,12 @@ import zelmicspi
 @pytest.mark.parametrize(
     "line, faults, cls, code",
     [
-        ("usb", {"no_reply": True}, zelmicspi.LinkError, -2),
-        ("usb", {"delay_ms": 400}, zelmicspi.LinkError, -2),
-        ("usb", {"truncate": 8}, zelmicspi.LinkError, -2),
+        ("usb", {"no_reply": True}, zelmicspi.ReplyTimeoutError, -2),
+        ("usb", {"delay_ms": 400}, zelmicspi.ReplyTimeoutError, -2),
+        ("usb", {"truncate": 8}, zelmicspi.ReplyTimeoutError, -2),
         ("usb", {"hang_up": True}, zelmicspi.LinkError, -2),
-        ("serial", {"no_reply": True}, zelmicspi.TransportError, -104),
-        ("serial", {"truncate": 8}, zelmicspi.TransportError, -104),
+        ("serial", {"no_reply": True}, zelmicspi.ReplyTimeoutError, -104),
+        ("serial", {"truncate": 8}, zelmicspi.ReplyTimeoutError, -104),
         ("serial", {"hang_up": True}, zelmicspi.TransportError, -103),
         ("block", {"hang_up": True}, zelmicspi.TransportError, -103),
     ],
@@ -23,7 +23,7 @@ def test_failed_replies_raise_the_lines_error(line, faults, cls, code):
     with connected(line, identify=False, timeout_ms=100 if line == "usb" else None, **faults) as inst:
         with pytest.raises(cls) as raised:
             inst.identify()
-        assert raised.value.code == code
+        assert type(raised.value) is cls and raised.value.code == code
 
 
 @pytest.mark.parametrize("line", ["usb", "serial", "block"])
@@ -48,10 +48,10 @@ def test_after_a_hang_up_requests_cannot_go_out(line, code):
 @pytest.mark.parametrize(
     "call, cls, meaning",
     [
-        (lambda inst: inst.set_no2_addition(NO2), zelmicspi.LinkError, "-3 (reply did not arrive in time)"),
-        (lambda inst: inst.write(0x3001, b"\x01"), zelmicspi.LinkError, "-3 (reply did not arrive in time)"),
-        (lambda inst: inst.read_write(0x3001, b"\x01", write=True), zelmicspi.LinkError, "-3 (reply did not arrive in time)"),
-        (lambda inst: inst.read(zelmicspi.QUENVO_NO2_ADDITION, size=7), zelmicspi.LinkError, "-2 (reply did not arrive)"),
+        (lambda inst: inst.set_no2_addition(NO2), zelmicspi.ReplyTimeoutError, "-3 (reply did not arrive in time)"),
+        (lambda inst: inst.write(0x3001, b"\x01"), zelmicspi.ReplyTimeoutError, "-3 (reply did not arrive in time)"),
+        (lambda inst: inst.read_write(0x3001, b"\x01", write=True), zelmicspi.ReplyTimeoutError, "-3 (reply did not arrive in time)"),
+        (lambda inst: inst.read(zelmicspi.QUENVO_NO2_ADDITION, size=7), zelmicspi.ReplyTimeoutError, "-2 (reply did not arrive)"),
     ],
     ids=["setter", "write", "read_write", "read"],
 )

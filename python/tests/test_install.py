@@ -97,5 +97,5 @@ def test_pip_install_then_the_snippet_and_the_example(tmp_path, wheel, interpret
     ]
     settings = json.loads(run([python, str(REPOSITORY / "examples" / "python" / "settings_json.py")], env=env, cwd=tmp_path))
     assert settings["no2_addition"] == "10 21 32 43 54 65 76"
-    assert settings["boxes"] == ["0x0111", "0x0222", "0x0333"]
+    assert settings["boxes"] == [0x0111, 0x0222, 0x0333]
     assert settings["ident"] == 0x1234 and settings["link"] == "usb"

@@ -92,6 +92,7 @@ def test_the_timed_out_line_is_the_librarys():
     header = (REPOSITORY / "common" / "trace_texts" / "trace_texts.h").read_text()
     texts = dict(re.findall(r'inline constexpr char (\w+)\[\] = "([^"]*)";', header))
     assert trace.TIMED_OUT_LINE == texts["lead_timeout"]
+    assert trace.SHORT_COUNT_LINES == (texts["length_short"], texts["data_short"], texts["surplus_short"])
 
 
 def test_the_default_timeout_is_the_transports():

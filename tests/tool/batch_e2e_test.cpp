@@ -67,8 +67,24 @@ TEST_F(Batch, ReadsStdin)
     Outcome outcome = run_program("/bin/sh", {"-c", "printf 'identify\\nbox-serial\\n' | exec \"$0\" batch -", ZELMIC_PROGRAM},
                                   tmp().path());
     expect_success(outcome);
-    EXPECT_TRUE(has_line(outcome.out, "line           1: identify")) << outcome.out;
-    EXPECT_TRUE(has_line(outcome.out, "box serial  4D 3C 2B 1A")) << outcome.out;
+    EXPECT_TRUE(has_line(outcome.out, "line                  1: identify")) << outcome.out;
+    EXPECT_TRUE(has_line(outcome.out, "box serial            4D 3C 2B 1A")) << outcome.out;
+}
+
+// For people: trailing comments skipped, every block in the same columns,
+// and a failed line's failure among its lines on stdout.
+TEST_F(Batch, BlocksLineUpAndSayWhatFailedOnStdout)
+{
+    const std::string path = file("identify   # who is there\n"
+                                  "no2 set \"01 02 03 04 05 06 07\" # back to the default\n"
+                                  "write QUENVO_SERIAL 01020304\n");
+    Outcome outcome = zelmic({"batch", path, "--keep-going"});
+    EXPECT_EQ(outcome.status, 4) << outcome.err;
+    EXPECT_TRUE(has_line(outcome.out, "line                  1: identify")) << outcome.out;
+    EXPECT_TRUE(has_line(outcome.out, "line                  2: no2 set \"01 02 03 04 05 06 07\"")) << outcome.out;
+    EXPECT_TRUE(has_line(outcome.out, "serial number         1000")) << outcome.out;
+    EXPECT_TRUE(has_line(outcome.out, "command               0x2100 (QUENVO_SERIAL)")) << outcome.out;
+    EXPECT_NE(outcome.out.find("\nfailed                line 3: "), std::string::npos) << outcome.out;
 }
 
 TEST_F(Batch, ABadLineSendsNothing)

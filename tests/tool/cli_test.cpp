@@ -55,6 +55,36 @@ TEST(CommandLine, ConnectionOptions)
     EXPECT_EQ(after.command.action, Action::no2_get);
 }
 
+TEST(CommandLine, FindProbesOnlyThePortsNamed)
+{
+    Invocation find = parsed({"--find", "1000", "--match", "0403:6001", "--match", "/dev/serial/by-id/usb-Acme*",
+                              "--serial", "--reconnect", "identify"});
+    ASSERT_TRUE(find.connection.find);
+    EXPECT_EQ(find.connection.find->serial_number, 1000u);
+    EXPECT_FALSE(find.connection.find->ident);
+    EXPECT_EQ(find.connection.find->patterns,
+              (std::vector<std::string>{"0403:6001", "/dev/serial/by-id/usb-Acme*"}));
+    EXPECT_EQ(find.connection.link, Link::serial);
+    EXPECT_TRUE(find.connection.reconnect);
+    EXPECT_EQ(find.command.action, Action::identify) << "--match takes one word";
+    EXPECT_EQ(parsed({"--find-ident", "0x1234", "--match", "COM*", "identify"}).connection.find->ident, 0x1234);
+
+    const struct {
+        std::vector<std::string> words;
+        const char *message;
+    } refused[] = {
+        {{"--find", "1000", "identify"}, "--find needs --match"},
+        {{"--match", "0403:6001", "identify"}, "--match names the ports --find probes"},
+        {{"--find", "1000", "--match", "x", "--usb", "/dev/ttyUSB0", "identify"}, "no --usb DEV"},
+        {{"--find", "1000", "--match", "x", "--serial", "/dev/ttyS0", "identify"}, "a bare --serial"},
+    };
+    for (const auto &c : refused) {
+        const ParseResult result = parse(c.words);
+        EXPECT_EQ(result.kind, ParseResult::Kind::usage_error) << c.message;
+        EXPECT_NE(result.text.find(c.message), std::string::npos) << result.text;
+    }
+}
+
 // CLI11 converts the text a check let through, and would read "010" as 8.
 TEST(CommandLine, NumbersMeanWhatTheCheckRead)
 {
@@ -165,7 +195,8 @@ TEST(CommandLine, HelpForEverySubcommand)
         EXPECT_NE(result.text.find(usage), std::string::npos) << result.text;
         // Each page names every option that applies on it.
         if (!path.empty()) {
-            EXPECT_NE(result.text.find("(--usb, --serial, --baud, --block-mode, --timeout, --json, --log, --trace, --dump)"),
+            EXPECT_NE(result.text.find("(--usb, --serial, --baud, --block-mode, --timeout, --find, --find-ident, --match, --reconnect, --json, --log, --trace, "
+                                   "--dump)"),
                       std::string::npos)
                 << result.text;
         }

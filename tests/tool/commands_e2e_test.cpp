@@ -76,7 +76,7 @@ TEST_F(Zelmic, GenericCallsByCommandCode)
     };
 
     nlohmann::json written = run({"write", "0x3000", "AA", "BB", "CC"});
-    EXPECT_EQ(written["command"], "0x3000");
+    EXPECT_EQ(written["command"], nlohmann::json::parse(R"({"code": 12288, "name": null})"));
     EXPECT_EQ(written["written"], "AA BB CC");
 
     // 12288 is 0x3000.

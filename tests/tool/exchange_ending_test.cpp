@@ -22,7 +22,7 @@ TEST(ExchangeEnding, ReadFromTheLastTraceLine)
         ExchangeEnding ending;
     } cases[] = {
         // Lines as the library writes them: a space after the text.
-        {text::lead_timeout + std::string(" "), ExchangeEnding::timed_out},
+        {text::lead_timeout + std::string(" "), ExchangeEnding::no_reply},
         {text::length_short + std::string(" 06 00 "), ExchangeEnding::timed_out},
         // A short count whose text begins with a read error's.
         {text::data_short + std::string(" 10 21 "), ExchangeEnding::timed_out},
@@ -79,6 +79,8 @@ TEST(ExchangeEnding, ATimedOutReplyIsReportedAsATimeOut)
     // A read the transport failed is the link's failure, not a time-out.
     EXPECT_EQ(failure_exit_status(DeviceError("r", ZELMICSPI_ERR_READ, ExchangeEnding::read_failed)), exit_failure);
     EXPECT_EQ(failure_exit_status(DeviceError("r", ZELMICSPI_ERR_READ, ExchangeEnding::timed_out)), exit_timeout);
+    EXPECT_EQ(failure_exit_status(DeviceError("r", ZELMICSPI_ERR_LENGTH, ExchangeEnding::no_reply)), exit_timeout);
+    EXPECT_EQ(describe_failure(ZELMICSPI_ERR_LENGTH, ExchangeEnding::no_reply), "-3 (reply did not arrive in time)");
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -149,6 +150,72 @@ Outcome run_program_until(const std::string &program, const std::vector<std::str
                           std::size_t lines, int signal)
 {
     return run(program, args, tmpdir, lines, signal);
+}
+
+BackgroundProgram::BackgroundProgram(const std::string &program, const std::vector<std::string> &args,
+                                     const std::string &tmpdir)
+    : err_path_(tmpdir + "/background-stderr.txt")
+{
+    Pipe out;
+    const int err = ::open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (err < 0)
+        throw std::runtime_error("can't create " + err_path_);
+    pid_ = spawn(program, args, environment_with("TMPDIR", tmpdir), out.write, err);
+    ::close(out.write);
+    ::close(err);
+    out_ = out.read;
+}
+
+BackgroundProgram::~BackgroundProgram()
+{
+    if (pid_ > 0)
+        finish(SIGKILL);
+}
+
+bool BackgroundProgram::next_line(std::string &line)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(patience_ms);
+    for (;;) {
+        if (const std::size_t end = pending_.find('\n'); end != std::string::npos) {
+            line = pending_.substr(0, end);
+            pending_.erase(0, end + 1);
+            return true;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd fd = {out_, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) <= 0)
+            return false;
+        char buffer[4096];
+        const ssize_t n = ::read(out_, buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        pending_.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+Outcome BackgroundProgram::finish(int signal)
+{
+    Outcome outcome;
+    if (pid_ <= 0)
+        return outcome;
+    ::kill(pid_, signal);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out_, buffer, sizeof buffer)) > 0;)
+        pending_.append(buffer, static_cast<std::size_t>(n));
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    ::close(out_);
+    out_ = -1;
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.out = pending_;
+    std::FILE *err = std::fopen(err_path_.c_str(), "r");
+    for (int c; err != nullptr && (c = std::fgetc(err)) != EOF;)
+        outcome.err.push_back(static_cast<char>(c));
+    if (err != nullptr)
+        std::fclose(err);
+    return outcome;
 }
 
 SimProcess::SimProcess(const std::vector<std::string> &flags)

@@ -24,6 +24,29 @@ Outcome run_program(const std::string &program, const std::vector<std::string> &
 Outcome run_program_until(const std::string &program, const std::vector<std::string> &args, const std::string &tmpdir,
                           std::size_t lines, int signal);
 
+// A program running in the background, as a user watching its output runs
+// it: its stdout read line by line as it comes, its stderr kept in a file.
+class BackgroundProgram {
+public:
+    BackgroundProgram(const std::string &program, const std::vector<std::string> &args, const std::string &tmpdir);
+    ~BackgroundProgram(); // kills it, if finish() was not called
+    BackgroundProgram(const BackgroundProgram &) = delete;
+    BackgroundProgram &operator=(const BackgroundProgram &) = delete;
+
+    // The next line on stdout; false at its end, or when none came within
+    // a minute.
+    bool next_line(std::string &line);
+    // Sends signal, waits for the program to end and returns how it ended,
+    // with the stdout not yet read and all of stderr.
+    Outcome finish(int signal);
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string err_path_;
+    std::string pending_;
+};
+
 // A zelmic-sim process with the given flags; the constructor returns once
 // the program has printed its device path.
 class SimProcess {

@@ -24,7 +24,7 @@ check() { # program, words its page must hold
     done
 }
 
-program=zelmic check zelmic SYNOPSIS OPTIONS --usb --serial --json identify trace "SEE ALSO"
+program=zelmic check zelmic SYNOPSIS OPTIONS --usb --serial --json --find --match --reconnect identify trace "SEE ALSO"
 program=zelmic-sim check zelmic-sim SYNOPSIS --link --verbose --replay 0x104 "SEE ALSO" "--ident N" Diagnostics
 sim_text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$dir/zelmic-sim.1")
 for artefact in TEXT UINT "NUMBER in" Needs: Excludes: REQUIRED; do

@@ -33,7 +33,9 @@ ExchangeEnding exchange_ending_of(std::string line)
     // A short count is the USB transport's time-out: the read returned what
     // had come by then. Tested before the read errors, which some of them
     // begin with ("+++ read frame data failed").
-    for (std::string_view short_count : {text::lead_timeout, text::length_short, text::data_short, text::surplus_short}) {
+    if (starts_with_text(line, text::lead_timeout))
+        return ExchangeEnding::no_reply;
+    for (std::string_view short_count : {text::length_short, text::data_short, text::surplus_short}) {
         if (starts_with_text(line, short_count))
             return ExchangeEnding::timed_out;
     }

@@ -10,6 +10,7 @@ namespace zelmic::tool {
 
 enum class ExchangeEnding {
     complete,     // the reply was read whole: nothing of it is left on the line
+    no_reply,     // the USB read's time-out ran out before the reply's first byte
     timed_out,    // the USB read's time-out ran out before the reply was whole
     read_failed,  // the transport failed a read (an I/O error, a line closed)
     write_failed, // the request was not written whole
@@ -28,6 +29,13 @@ enum class ExchangeEnding {
 // handle (nothing sent), or a serial transport's code (that link discards
 // stale input at every exchange).
 bool may_leave_reply_in_flight(std::int32_t code, ExchangeEnding ending);
+
+// Whether the exchange ended in the USB read's time-out, the reply begun
+// or not.
+inline bool ran_out_of_time(ExchangeEnding ending)
+{
+    return ending == ExchangeEnding::no_reply || ending == ExchangeEnding::timed_out;
+}
 
 // From a trace line, its trailing spaces or not.
 ExchangeEnding exchange_ending_of(std::string line);

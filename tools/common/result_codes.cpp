@@ -46,14 +46,14 @@ int failure_exit_status(std::int32_t code)
 
 std::string failure_name(std::int32_t code, ExchangeEnding ending)
 {
-    if (code == ZELMICSPI_ERR_LENGTH && ending == ExchangeEnding::timed_out)
+    if (code == ZELMICSPI_ERR_LENGTH && ran_out_of_time(ending))
         return "reply did not arrive in time";
     return result_name(code);
 }
 
 int failure_exit_status(const DeviceError &e)
 {
-    if (e.ending() == ExchangeEnding::timed_out)
+    if (ran_out_of_time(e.ending()))
         return exit_timeout;
     if (e.ending() == ExchangeEnding::read_failed)
         return exit_failure;

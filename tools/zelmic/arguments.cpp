@@ -130,6 +130,13 @@ void Arguments::batch_file()
     });
 }
 
+void Arguments::system_root()
+{
+    // An empty group keeps it off the help page: it is for the tests.
+    page_.add_option("--system-root", system_root_, "where /dev and /sys are found")->group("");
+    conversions_.push_back([this](CommandArgs &command) { command.system_root = system_root_; });
+}
+
 void Arguments::convert(CommandArgs &command) const
 {
     for (const auto &conversion : conversions_)

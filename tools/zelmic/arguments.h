@@ -50,6 +50,10 @@ public:
     // "file", required, and --keep-going: a batch file.
     void batch_file();
 
+    // --system-root, hidden: where ports finds /dev and /sys (a folder laid
+    // out as they are, for tests).
+    void system_root();
+
     // Throws UsageError for text that does not convert.
     void convert(CommandArgs &command) const;
 
@@ -63,6 +67,7 @@ private:
     bool write_flag_ = false;
     std::uint32_t capacity_ = 0;
     std::string file_;
+    std::string system_root_ = "/";
     bool follow_ = false;
     bool summary_ = false;
     bool keep_going_ = false;

@@ -24,8 +24,8 @@ struct BatchLine {
 // rather than read into memory whole.
 constexpr std::size_t max_batch_line_bytes = 64 * 1024;
 
-// The subcommands of a batch file; blank lines and lines starting with #
-// are skipped. Words split at spaces; quotes ('..' or "..") keep spaces in
+// The subcommands of a batch file; blank lines and # comments (a word
+// that starts with # outside quotes, and the rest of its line) are skipped. Words split at spaces; quotes ('..' or "..") keep spaces in
 // one word. A line longer than max_batch_line_bytes (its line end not
 // counted) or holding a NUL byte is refused: a NUL would end the word there
 // and the rest of it would go unseen. Throws UsageError "NAME:LINE:

@@ -9,13 +9,22 @@ namespace zelmic::tool {
 
 namespace {
 
-std::vector<std::string> words_of(const std::string &line, bool &unclosed)
+// The words of a line, up to a # that starts a word outside quotes (a
+// comment, as in a shell); comment_at is where it starts, or the line's
+// length.
+std::vector<std::string> words_of(const std::string &line, bool &unclosed, std::size_t &comment_at)
 {
     std::vector<std::string> words;
     std::string word;
     bool in_word = false;
     char quote = '\0';
-    for (char c : line) {
+    comment_at = line.size();
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        const char c = line[at];
+        if (quote == '\0' && !in_word && c == '#') {
+            comment_at = at;
+            break;
+        }
         if (quote != '\0') {
             if (c == quote)
                 quote = '\0';
@@ -47,7 +56,7 @@ std::string refusal(const Invocation &line)
     const ConnectionOptions plain;
     const ConnectionOptions &asked = line.connection;
     if (asked.link != plain.link || !asked.device.empty() || asked.baud != plain.baud ||
-        asked.block_mode != plain.block_mode || asked.timeout_ms)
+        asked.block_mode != plain.block_mode || asked.timeout_ms || asked.find || asked.reconnect)
         return "connection options belong on the batch's command line, not on its lines";
     if (line.output.json || line.output.log || line.output.trace || line.output.dump)
         return "output options belong on the batch's command line, not on its lines";
@@ -117,11 +126,13 @@ std::vector<BatchLine> read_batch(InputFile &in)
         if (text.find('\0') != std::string::npos)
             throw UsageError(where + "the line holds a NUL byte");
         bool unclosed = false;
-        std::vector<std::string> words = words_of(text, unclosed);
+        std::size_t comment_at = 0;
+        std::vector<std::string> words = words_of(text, unclosed, comment_at);
         if (unclosed)
             throw UsageError(where + "a quote is not closed");
-        if (words.empty() || words.front()[0] == '#')
+        if (words.empty())
             continue;
+        text.erase(comment_at);
         words.insert(words.begin(), "zelmic");
         std::vector<const char *> argv;
         for (const std::string &word : words)
@@ -133,7 +144,7 @@ std::vector<BatchLine> read_batch(InputFile &in)
             throw UsageError(where + parsed.text);
         if (const std::string problem = refusal(parsed.invocation); !problem.empty())
             throw UsageError(where + problem);
-        while (!text.empty() && (text.back() == '\r' || text.back() == ' '))
+        while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
             text.pop_back();
         lines.push_back({number, text, parsed.invocation.command});
     }

@@ -42,11 +42,30 @@ take it, a path too long for it) zelmic warns and goes on without it.
 with --json). The demo always shows them.
 
 zelmic help SUBCOMMAND (or zelmic SUBCOMMAND --help) shows a subcommand's
-page; zelmic ports lists the serial devices present.
+page; zelmic ports lists the serial devices present, with their USB vendor
+and product ids, serial numbers and stable names.
+
+--find SERIAL (or --find-ident N) opens the instrument by what it is: it
+probes only the ports --match names (VID:PID, such as 0403:6001, or a path
+pattern, such as '/dev/serial/by-id/usb-Acme*'; --match may be repeated),
+never every port, since writing to an unknown device can harm it. Each is
+identified with a short time-out, busy ones are skipped, and the first whose
+serial number (and ident) matches is used; stderr says what each port held.
+USB framing, or serial framing with a bare --serial.
+
+--reconnect, when polling or in a batch: after a call fails because the line
+went away (a hang-up, an unplugged adapter, -103), zelmic reopens the same
+path (a by-id name follows the device to its new tty) or runs --find again,
+with a growing pause for about 30 s, identifies the instrument and refuses
+one with another serial number. The first reading or line after it carries
+"reconnected"; the summary counts the reconnects.
 
 Results go to stdout; notes and the one-line failure message go to stderr.
-With --json a run that fails still prints its object, with an "error"
-member holding the message, the result code and its meaning. JSON strings
+With --json every run prints one object per reading or batch line (a single
+run one object), failures included, with an "error" member holding the
+message, the result code and its meaning: numbers are numbers, bytes hex
+pairs ("10 21 32"), a command its code and name ({"code": 9478, "name":
+"QUENVO_NO2_ADDITION"}), --dump's lines a "dump" object. JSON strings
 are UTF-8: a byte of a path that is not is written as its Latin-1 character.
 
 Exit status (the message gives the result code and its meaning):
@@ -137,6 +156,12 @@ struct GlobalOptions {
     CLI::Option *usb = nullptr;
     CLI::Option *serial = nullptr;
     CLI::Option *timeout = nullptr;
+    std::uint32_t find_serial = 0;
+    std::uint32_t find_ident = 0;
+    std::vector<std::string> patterns;
+    CLI::Option *find = nullptr;
+    CLI::Option *find_ident_option = nullptr;
+    CLI::Option *match = nullptr;
 };
 
 void add_global_options(CLI::App &app, GlobalOptions &global, Invocation &inv)
@@ -151,6 +176,16 @@ void add_global_options(CLI::App &app, GlobalOptions &global, Invocation &inv)
         ->needs(global.serial);
     global.timeout = app.add_option("--timeout", global.timeout_ms, "USB read time-out in milliseconds")
                          ->transform(whole_number(1, 3600000));
+    global.find = app.add_option("--find", global.find_serial,
+                                 "open the instrument with this serial number, among the ports --match names")
+                      ->transform(whole_number(0, UINT32_MAX));
+    global.find_ident_option = app.add_option("--find-ident", global.find_ident, "... and (or) with this ident")
+                                   ->transform(whole_number(0, 65535));
+    global.match = app.add_option("--match", global.patterns,
+                                  "a port to probe for --find: VID:PID, or a path pattern (/dev/serial/by-id/usb-Acme*)")
+                       ->allow_extra_args(false);
+    app.add_flag("--reconnect", inv.connection.reconnect,
+                 "polling and batch: reopen a line that went away, and go on with the same instrument");
     app.add_flag("--json", inv.output.json, "print one JSON object on stdout");
     app.add_flag("--log", inv.output.log, "start the trace file and print its path");
     app.add_flag("--trace", inv.output.trace, "print the trace lines of this run");
@@ -168,6 +203,15 @@ void apply_global_options(const GlobalOptions &global, ConnectionOptions &connec
     }
     if (global.timeout->count() > 0)
         connection.timeout_ms = global.timeout_ms;
+    if (global.find->count() > 0 || global.find_ident_option->count() > 0) {
+        FindOptions find;
+        if (global.find->count() > 0)
+            find.serial_number = global.find_serial;
+        if (global.find_ident_option->count() > 0)
+            find.ident = static_cast<std::uint16_t>(global.find_ident);
+        find.patterns = global.patterns;
+        connection.find = find;
+    }
 }
 
 // What is wrong with a command line that parsed, in words; "" if nothing.
@@ -190,6 +234,17 @@ std::string problem(const CLI::App &app, const std::vector<Page> &pages, const G
         return "a subcommand is needed (see zelmic --help)";
     if (global.usb->count() > 0 && global.usb_device.empty())
         return "empty device path (see zelmic --help)";
+    const bool finding = global.find->count() > 0 || global.find_ident_option->count() > 0;
+    // Writing to an unknown device can harm it: --find probes only the
+    // ports the user names.
+    if (finding && global.match->count() == 0)
+        return "--find needs --match: the ports to probe, as VID:PID or a path pattern (see zelmic --help)";
+    if (!finding && global.match->count() > 0)
+        return "--match names the ports --find probes: give --find or --find-ident too (see zelmic --help)";
+    if (finding && global.usb->count() > 0)
+        return "--find picks the device: no --usb DEV with it (see zelmic --help)";
+    if (finding && global.serial->count() > 0 && !global.serial_device.empty())
+        return "--find picks the device: give a bare --serial for serial framing (see zelmic --help)";
     return "";
 }
 

@@ -11,9 +11,19 @@ namespace zelmic::tool {
 
 enum class Link { usb, serial };
 
+// --find: which instrument to open, among the ports the patterns name.
+struct FindOptions {
+    std::optional<std::uint32_t> serial_number;
+    std::optional<std::uint16_t> ident;
+    // VID:PID ("0403:6001") or a path pattern ("/dev/serial/by-id/usb-Acme*").
+    std::vector<std::string> patterns;
+};
+
 struct ConnectionOptions {
     Link link = Link::usb;
-    std::string device; // empty: the built-in simulator
+    std::string device; // empty: the built-in simulator, or the one found
+    std::optional<FindOptions> find;
+    bool reconnect = false; // reopen a line that went away (polling, batch)
     std::uint32_t baud = 0; // 0: the transport's default
     bool block_mode = false;
     std::optional<std::uint32_t> timeout_ms;
@@ -56,6 +66,7 @@ struct CommandArgs {
     bool keep_going = false;    // batch: run the lines after one that failed
     bool follow = false;        // trace: keep reading as the file grows
     bool summary = false;       // trace: counts instead of rows
+    std::string system_root = "/"; // ports: where /dev and /sys are
     // Polling: a reading every interval_ms, count of them (0: until
     // interrupted); none set: one reading.
     std::optional<std::uint32_t> interval_ms;

@@ -49,10 +49,29 @@ nlohmann::ordered_json Report::error_json() const
     return error;
 }
 
-void Report::print(std::ostream &out, std::ostream &err, bool json, bool dump) const
+nlohmann::ordered_json Report::dump_json() const
+{
+    nlohmann::ordered_json dumps = nlohmann::ordered_json::object();
+    for (const Dump &shown : dumps_) {
+        nlohmann::ordered_json lines = nlohmann::ordered_json::array();
+        const std::string text = format_dump(shown.bytes.data(), shown.bytes.size());
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t end = std::min(text.find('\n', start), text.size());
+            lines.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        dumps[shown.label] = lines;
+    }
+    return dumps;
+}
+
+void Report::print(std::ostream &out, std::ostream &err, bool json, bool dump, std::size_t least_width,
+                   bool error_on_out) const
 {
     if (json) {
         nlohmann::ordered_json document = fields_;
+        if (dump && !dumps_.empty())
+            document["dump"] = dump_json();
         if (log_file_)
             document["log_file"] = *log_file_;
         if (trace_)
@@ -61,11 +80,16 @@ void Report::print(std::ostream &out, std::ostream &err, bool json, bool dump) c
             document["error"] = error_json();
         out << with_valid_utf8(std::move(document)).dump(2) << '\n';
     } else {
-        std::size_t width = 0;
+        constexpr const char *failed_label = "failed";
+        std::size_t width = least_width;
         for (const Line &line : lines_)
             width = std::max(width, line.label.size());
+        if (error_ && error_on_out)
+            width = std::max(width, std::string(failed_label).size());
         for (const Line &line : lines_)
             out << line.label << std::string(width - line.label.size() + 2, ' ') << line.text << '\n';
+        if (error_ && error_on_out)
+            out << failed_label << std::string(width - std::string(failed_label).size() + 2, ' ') << *error_ << '\n';
         if (dump) {
             for (const Dump &shown : dumps_)
                 out << shown.label << ":\n" << format_dump(shown.bytes.data(), shown.bytes.size());
@@ -84,10 +108,12 @@ void Report::print(std::ostream &out, std::ostream &err, bool json, bool dump) c
         err << "zelmic: " << *error_ << '\n';
 }
 
-void Report::print_reading(std::ostream &out, bool json) const
+void Report::print_reading(std::ostream &out, bool json, bool dump) const
 {
     if (json) {
         nlohmann::ordered_json document = fields_;
+        if (dump && !dumps_.empty())
+            document["dump"] = dump_json();
         if (error_)
             document["error"] = error_json();
         out << with_valid_utf8(std::move(document)).dump() << '\n';

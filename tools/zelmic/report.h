@@ -28,16 +28,21 @@ public:
     // code named as the failure was (a -3 that timed out is a time-out).
     void set_error(const DeviceError &error, const std::string &where = "");
 
-    // Everything but the error goes to out; people read the error on err.
-    // dump adds the dumps to the people's lines; JSON has the bytes in hex.
-    void print(std::ostream &out, std::ostream &err, bool json, bool dump = false) const;
+    // Everything but the error goes to out; people read the error on err
+    // (and, with error_on_out, among the lines on out too). dump adds the
+    // dumps: to the people's lines as hexdump -C shows them, to JSON as a
+    // "dump" object of those lines by label. The labels are padded to at
+    // least least_width.
+    void print(std::ostream &out, std::ostream &err, bool json, bool dump = false, std::size_t least_width = 0,
+               bool error_on_out = false) const;
     // One reading of a polled run, on one line: a compact JSON object, or
     // the label and text pairs side by side. Its error too, so that each
     // line says what became of its reading.
-    void print_reading(std::ostream &out, bool json) const;
+    void print_reading(std::ostream &out, bool json, bool dump = false) const;
 
 private:
     nlohmann::ordered_json error_json() const;
+    nlohmann::ordered_json dump_json() const;
 
     struct Line {
         std::string label;

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <glob.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -9,9 +10,10 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "serial_devices.h"
-#include "serial_devices_posix.h"
+#include "usb_identity_sysfs.h"
 
 namespace zelmic::tool::serial_devices {
 
@@ -105,16 +107,18 @@ std::string open_failure_cause(const std::string &device)
     return "";
 }
 
-std::vector<Present> present() { return present_in("/dev"); }
-
-std::vector<Present> present_in(const std::string &device_directory)
+std::vector<Present> present(const std::string &root)
 {
-    // Stable names first, so that each device can show the one that leads to it.
-    std::map<std::string, std::string> alias_of;
-    for (const std::string &link : entries(device_directory + "/serial/by-id", "")) {
-        char target[PATH_MAX];
-        if (::realpath(link.c_str(), target) != nullptr)
-            alias_of[target] = link;
+    const std::string base = root == "/" ? "" : root;
+    const std::string device_directory = base + "/dev";
+    // Stable names first, so that each device can show the ones that lead to it.
+    std::map<std::string, std::vector<std::string>> aliases_of;
+    for (const char *kind : {"/serial/by-id", "/serial/by-path"}) {
+        for (const std::string &link : entries(device_directory + kind, "")) {
+            char target[PATH_MAX];
+            if (::realpath(link.c_str(), target) != nullptr)
+                aliases_of[target].push_back(link);
+        }
     }
 
     std::vector<Present> found;
@@ -129,13 +133,31 @@ std::vector<Present> present_in(const std::string &device_directory)
                 continue;
             if (fd.get() < 0 && error != EACCES && error != EPERM && error != EBUSY)
                 continue;
-            const bool busy = error == EBUSY || (fd.get() >= 0 && locked_elsewhere(fd.get()));
+            Present port;
+            port.path = path;
+            port.busy = error == EBUSY || (fd.get() >= 0 && locked_elsewhere(fd.get()));
             char target[PATH_MAX];
-            auto alias = ::realpath(path.c_str(), target) != nullptr ? alias_of.find(target) : alias_of.end();
-            found.push_back({path, alias != alias_of.end() ? alias->second : "", busy});
+            if (::realpath(path.c_str(), target) != nullptr) {
+                if (auto aliases = aliases_of.find(target); aliases != aliases_of.end())
+                    port.aliases = aliases->second;
+            }
+            port.usb = usb_identity(base + "/sys", path.substr(device_directory.size() + 1));
+            found.push_back(std::move(port));
         }
     }
     return found;
+}
+
+std::vector<std::string> paths_matching(const std::string &pattern)
+{
+    std::vector<std::string> paths;
+    glob_t matches{};
+    if (::glob(pattern.c_str(), 0, nullptr, &matches) == 0) {
+        for (std::size_t i = 0; i < matches.gl_pathc; ++i)
+            paths.emplace_back(matches.gl_pathv[i]);
+    }
+    ::globfree(&matches);
+    return paths;
 }
 
 } // namespace zelmic::tool::serial_devices

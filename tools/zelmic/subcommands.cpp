@@ -95,8 +95,8 @@ const std::vector<Subcommand> &subcommands()
         {"batch", "run the subcommands of a file (or -: stdin), one per line, over one connection", Action::batch,
          [](Arguments &a) { a.batch_file(); }, nullptr, Identity::not_first},
         // Asks the system, not the instrument.
-        {"ports", "the serial devices present, marked busy where another program holds one", Action::ports, nullptr,
-         nullptr, Identity::not_first, list_ports},
+        {"ports", "the serial devices present, with their USB identity, marked busy where another program holds one",
+         Action::ports, [](Arguments &a) { a.system_root(); }, nullptr, Identity::not_first, list_ports},
     };
     return table;
 }

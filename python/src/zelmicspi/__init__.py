@@ -22,8 +22,19 @@ from pathlib import Path
 from . import codes, trace
 from ._library import ENVIRONMENT_VARIABLE, LibraryNotFoundError, library
 from .codes import COMMAND_CODES, QUENVO_LIST_BOX, QUENVO_NO2_ADDITION, QUENVO_O2REF, QUENVO_SERIAL, command_code
-from .errors import Error, LinkError, ReplyError, StatusError, TransportError, describe_result
-from .instrument import BoxList, Identity, Instrument, open_serial, open_usb
+from .errors import (
+    Error,
+    LinkError,
+    OpenError,
+    ReplyError,
+    ReplyTimeoutError,
+    StatusError,
+    TransportError,
+    WrongInstrumentError,
+    describe_result,
+)
+from .instrument import BoxList, Identity, Instrument, InstrumentNotFoundError, find, open_serial, open_usb
+from .ports import PortInfo, list_ports
 from .simulator import Simulator, SimulatorError
 
 __version__ = "1.0.0"
@@ -42,21 +53,28 @@ __all__ = [
     "Error",
     "Identity",
     "Instrument",
+    "InstrumentNotFoundError",
     "LibraryNotFoundError",
     "LinkError",
+    "OpenError",
+    "PortInfo",
     "QUENVO_LIST_BOX",
     "QUENVO_NO2_ADDITION",
     "QUENVO_O2REF",
     "QUENVO_SERIAL",
     "ReplyError",
+    "ReplyTimeoutError",
     "Simulator",
     "SimulatorError",
     "StatusError",
     "TransportError",
+    "WrongInstrumentError",
     "codes",
     "command_code",
     "describe_result",
+    "find",
     "library_path",
+    "list_ports",
     "open_serial",
     "open_usb",
     "trace",

@@ -9,15 +9,21 @@ is a plain :class:`Error`. Every message names the code as the ``zelmic`` tool
 does, e.g. ``reading the ident (ZELMICSPI_GetIdent) failed: -2 (reply did not
 arrive)``.
 
-A call that wants a status word (a write, a setter, a read_write of size 0)
-returns -3 when its reply did not come in time, as when a reply is too
-short. Over USB the library's trace tells the two apart; a time-out is then
-a :class:`LinkError` that keeps the -3 as its code: ``... failed: -3 (reply
-did not arrive in time)``.
+Every time-out is one class, :class:`ReplyTimeoutError` (a :class:`LinkError`
+and the builtin :class:`TimeoutError`): a USB read that ran out of time (-2),
+a serial exchange that did (-104), and a call that wants a status word (a
+write, a setter, a read_write of size 0) whose USB reply did not come in
+time, which the library reports as -3, as a reply too short; its trace
+tells the two apart: ``... failed: -3 (reply did not arrive in time)``.
+
+A device that can't be opened is an :class:`OpenError`, a
+:class:`TransportError` that is also an :class:`OSError` with ``errno`` and
+the cause in words.
 """
 
 from __future__ import annotations
 
+import builtins
 from typing import Dict, Optional
 
 # The names the public headers' lists give the codes, ZELMICSPI_RESULT_CODES
@@ -43,6 +49,10 @@ STATUS_WORD_NAME = "status word from the instrument"
 TIMED_OUT_NAME = "reply did not arrive in time"
 
 LINK_CODES = frozenset({-1, -2, -5})
+ERR_READ = -2
+QUENVO_ERR_OPEN = -101
+QUENVO_ERR_IO = -103
+QUENVO_ERR_TIMEOUT = -104
 REPLY_CODES = frozenset({-3, -4})
 ERR_LENGTH = -3
 TRANSPORT_CODES = frozenset(range(-106, -99))
@@ -103,11 +113,60 @@ class TransportError(Error):
         self.device = device
 
 
+class ReplyTimeoutError(LinkError, builtins.TimeoutError):
+    """No reply came in time, on any line: a USB read whose time-out ran out
+    (-2, or -3 for a call whose reply is a status word), a serial exchange
+    that timed out (-104). Also the builtin :class:`TimeoutError`, as
+    pyserial's users expect of a time-out."""
+
+    def __init__(self, code: int, what: str = "a zelmicspi call", meaning: Optional[str] = None) -> None:
+        LinkError.__init__(self, code, what, meaning)
+
+    def __str__(self) -> str:
+        return str(self.args[0])
+
+
+class OpenError(TransportError, OSError):
+    """A device that could not be opened: a :class:`TransportError` (-101)
+    that is also an :class:`OSError`, with ``errno``, ``strerror`` (the cause
+    in words, as the tool gives it: no such device, not a serial device,
+    permission denied, in use by another program) and ``filename`` (the
+    device). ``errno`` is None where no cause was found."""
+
+    def __init__(self, code: int, what: str, device: str, error_number: Optional[int], cause: str) -> None:
+        TransportError.__init__(self, code, what, device)
+        message = str(self.args[0]) + (f": {cause}" if cause else "")
+        self.args = (message,)
+        self.errno = error_number
+        self.strerror = cause or None
+        self.filename = device
+
+    def __str__(self) -> str:
+        return str(self.args[0])
+
+
+class WrongInstrumentError(Error):
+    """Another instrument answered where this one was (after a replug): its
+    serial number is ``found``, not ``expected``. ``code`` is None."""
+
+    def __init__(self, device: str, expected: int, found: int) -> None:
+        Exception.__init__(
+            self, f"refused the instrument on {device}: serial number {found}, not {expected} as when it was opened"
+        )
+        self.code = None  # type: ignore[assignment]
+        self.device = device
+        self.expected = expected
+        self.found = found
+
+
 def error_for(code: int, what: str, device: Optional[str] = None, timed_out: bool = False) -> Error:
     """The exception for a non-zero result code; ``timed_out`` when the
-    trace says the call's reply timed out, which makes a -3 a LinkError."""
+    trace says the call's USB reply timed out, which makes a -2 or a -3 a
+    ReplyTimeoutError (a serial -104 always is one)."""
     if timed_out and code == ERR_LENGTH:
-        return LinkError(code, what, TIMED_OUT_NAME)
+        return ReplyTimeoutError(code, what, TIMED_OUT_NAME)
+    if (timed_out and code == ERR_READ) or code == QUENVO_ERR_TIMEOUT:
+        return ReplyTimeoutError(code, what)
     if code in LINK_CODES:
         return LinkError(code, what)
     if code in REPLY_CODES:

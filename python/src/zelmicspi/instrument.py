@@ -3,17 +3,32 @@
 from __future__ import annotations
 
 import ctypes
+import glob
+import math
 import os
+import re
 import threading
+import time
 import weakref
 from ctypes import byref, c_int32, c_uint8, c_uint16, c_uint32
-from typing import Callable, Dict, List, NamedTuple, Optional, Tuple, Union
+from typing import Callable, Dict, Iterable, List, NamedTuple, Optional, Tuple, Union
 
 from . import trace
 from ._bytes import input_bytes, size_argument
 from ._library import RECORD_SIZE, WINDOWS, Library, Record7, library
 from .codes import CommandCode, command_code
-from .errors import ERR_LENGTH, Error, check, error_for
+from .errors import (
+    ERR_LENGTH,
+    ERR_READ,
+    QUENVO_ERR_IO,
+    QUENVO_ERR_OPEN,
+    Error,
+    OpenError,
+    WrongInstrumentError,
+    check,
+    error_for,
+)
+from .ports import list_ports, open_failure_cause
 
 Device = Union[str, "os.PathLike[str]"]
 
@@ -36,6 +51,17 @@ REPLY_MAY_BE_IN_FLIGHT = frozenset({-1, -2, -3, -6})
 # A line that never goes quiet is given up on after a while.
 _LEAST_QUIET_MS = 500
 _MOST_QUIET_ROUNDS = 20
+
+# Reopening a line that went away: from a tenth of a second, doubling to
+# two, for about half a minute (an adapter plugged back takes a second or
+# two to show up).
+_FIRST_PAUSE_S = 0.1
+_LONGEST_PAUSE_S = 2.0
+_REOPEN_PATIENCE_S = 30.0
+
+# Probing a candidate port for find(): long enough for an instrument,
+# short enough that a silent port costs little.
+_PROBE_TIMEOUT_MS = 300
 
 
 class Identity(NamedTuple):
@@ -96,6 +122,31 @@ def _device_path(device: Device) -> Tuple[str, bytes]:
     return text, text.encode("mbcs") if WINDOWS else os.fsencode(text)
 
 
+def _open_error(result: int, what: str, path: str) -> Error:
+    """The exception for a failed open: an OpenError with the cause the
+    device itself tells, for the transports' -101."""
+    if result == QUENVO_ERR_OPEN:
+        error_number, cause = open_failure_cause(path)
+        return OpenError(result, what, path, error_number, cause)
+    return error_for(result, what, device=path)
+
+
+def _open_handle(lib: Library, link: str, path: str, encoded: bytes, baud: int, block_mode: bool) -> int:
+    """A transport handle on the device, or the open's exception. A serial
+    line's block-mode count is the caller's (under _serial_lock)."""
+    handle = c_uint32(0)
+    if link == "usb":
+        result = lib.QUENVOUSB_Open(encoded, baud, byref(handle))
+        what = f"opening USB device {path} (QUENVOUSB_Open)"
+    else:
+        lib.QUENVOSERIAL_SetBlockmode(1 if block_mode else 0)
+        result = lib.QUENVOSERIAL_Open(encoded, baud, byref(handle))
+        what = f"opening serial device {path} (QUENVOSERIAL_Open)"
+    if result != 0:
+        raise _open_error(result, what, path)
+    return handle.value
+
+
 class Instrument:
     """An open connection to the instrument, from :func:`open_usb` or :func:`open_serial`.
 
@@ -126,12 +177,20 @@ class Instrument:
     ident: Optional[int]
     serial_number: Optional[int]
 
-    def __init__(self, lib: Library, handle: int, device: str, link: str, block_mode: bool) -> None:
+    def __init__(
+        self, lib: Library, handle: int, device: str, link: str, block_mode: bool, baud: int = 0, reconnect: bool = False
+    ) -> None:
         # Made by open_usb and open_serial, which own the handle until here.
         self._lib = lib
         self._handle: Optional[int] = handle
         self._lock = threading.Lock()
         self._timeout_ms = DEFAULT_TIMEOUT_MS
+        self._baud = baud
+        self._reconnect = reconnect
+        # The line went away (a hang-up, an unplugged adapter): with
+        # reconnect, the next call reopens it first.
+        self._gone = False
+        self.reconnects = 0
         _instruments.add(self)
         self.device = device
         self.link = link
@@ -193,8 +252,67 @@ class Instrument:
 
     def _call(self, function: Callable[..., int], what: str, *args: object) -> None:
         with self._lock:
-            handle = self._live()
+            handle = self._ready()
             self._check(handle, function(handle, *args), what)
+
+    def _ready(self) -> int:
+        """The handle for a call, the line reopened first when it went away
+        and the instrument reconnects. Called with the lock held."""
+        handle = self._live()
+        if self._gone and self._reconnect:
+            self._reopen_locked(_REOPEN_PATIENCE_S)
+            handle = self._live()
+        return handle
+
+    # ---- reconnecting ----------------------------------------------------
+
+    def reopen(self, patience: float = _REOPEN_PATIENCE_S) -> None:
+        """Open the line again, by the path it was opened with (which
+        follows a by-id name, or another link, to wherever the device is
+        now), trying with a growing pause for up to ``patience`` seconds;
+        then identify the instrument and refuse (WrongInstrumentError) one
+        whose serial number is not the one identified before. Waits for a
+        call under way; other calls wait for it. Raises the last open's
+        error when the device did not come back."""
+        with self._lock:
+            self._live()
+            self._reopen_locked(patience)
+
+    def _reopen_locked(self, patience: float) -> None:
+        expected = self.serial_number
+        path, encoded = _device_path(self.device)
+        old, self._handle = self._handle, None
+        if old is not None:
+            self._lib.ZELMICSPI_Close(old)
+        pause, waited = _FIRST_PAUSE_S, 0.0
+        while True:
+            try:
+                handle = _open_handle(self._lib, self.link, path, encoded, self._baud, self.block_mode)
+                break
+            except Error:
+                if waited >= patience:
+                    self._handle = None
+                    self._closed_for_good()
+                    raise
+            time.sleep(pause)
+            waited += pause
+            pause = min(pause * 2, _LONGEST_PAUSE_S)
+        self._handle = handle
+        self._gone = False
+        if self.link == "usb" and self._timeout_ms != DEFAULT_TIMEOUT_MS:
+            self._check(handle, self._lib.ZELMICSPI_SetTimeout(handle, self._timeout_ms), "setting the time-out (ZELMICSPI_SetTimeout)")
+        identity = self._identify_locked(handle, settle=True)
+        if expected is not None and identity.serial_number != expected:
+            # Not this instrument's line: keep trying at the next call.
+            self.serial_number = expected
+            self._gone = True
+            raise WrongInstrumentError(self.device, expected, identity.serial_number)
+        self.reconnects += 1
+
+    def _closed_for_good(self) -> None:
+        if self.link == "serial":
+            with _serial_lock:
+                _serial_open[self.block_mode] -= 1
 
     def _check(self, handle: int, result: int, what: str, settle: bool = True) -> None:
         """Raise the exception for a failed call, once a late reply it may
@@ -202,11 +320,16 @@ class Instrument:
         with the lock held, so that no call of this instrument goes between."""
         if result == 0:
             return
+        if result == QUENVO_ERR_IO:
+            self._gone = True
         if self.link != "usb":
             raise error_for(result, what)
         # The trace is read first: it is the call's latest line only until
         # the next exchange.
-        timed_out = result == ERR_LENGTH and trace.says_reply_timed_out()
+        if result == ERR_LENGTH:
+            timed_out = trace.says_reply_timed_out()
+        else:
+            timed_out = result == ERR_READ and trace.says_read_ran_out_of_time()
         error: Error = error_for(result, what, timed_out=timed_out)
         if settle and result in REPLY_MAY_BE_IN_FLIGHT:
             self._settle(handle)
@@ -221,7 +344,11 @@ class Instrument:
         scratch = ctypes.create_string_buffer(256)
         count = c_uint32(0)
         for _ in range(_MOST_QUIET_ROUNDS):
-            if lib.QUENVOUSB_Read(handle, scratch, len(scratch), byref(count)) != 0 or count.value == 0:
+            read = lib.QUENVOUSB_Read(handle, scratch, len(scratch), byref(count))
+            # A hung-up line fails every read, at once.
+            if read == QUENVO_ERR_IO:
+                self._gone = True
+            if read != 0 or count.value == 0:
                 break
         lib.QUENVOUSB_Purge(handle)
         lib.QUENVOUSB_SetTimeout(handle, self._timeout_ms)
@@ -278,23 +405,25 @@ class Instrument:
         return self._identify(settle=True)
 
     def _identify(self, settle: bool) -> Identity:
+        with self._lock:
+            return self._identify_locked(self._ready(), settle)
+
+    def _identify_locked(self, handle: int, settle: bool) -> Identity:
         ident = c_uint16(0)
         serial_number = c_uint32(0)
-        with self._lock:
-            handle = self._live()
-            self._check(
-                handle,
-                self._lib.ZELMICSPI_GetIdent(handle, byref(ident)),
-                "reading the ident (ZELMICSPI_GetIdent)",
-                settle,
-            )
-            self._check(
-                handle,
-                self._lib.ZELMICSPI_GetSerialNumber(handle, byref(serial_number)),
-                "reading the serial number (ZELMICSPI_GetSerialNumber)",
-                settle,
-            )
-            self.ident, self.serial_number = ident.value, serial_number.value
+        self._check(
+            handle,
+            self._lib.ZELMICSPI_GetIdent(handle, byref(ident)),
+            "reading the ident (ZELMICSPI_GetIdent)",
+            settle,
+        )
+        self._check(
+            handle,
+            self._lib.ZELMICSPI_GetSerialNumber(handle, byref(serial_number)),
+            "reading the serial number (ZELMICSPI_GetSerialNumber)",
+            settle,
+        )
+        self.ident, self.serial_number = ident.value, serial_number.value
         return Identity(ident.value, serial_number.value)
 
     # ---- typed settings --------------------------------------------------
@@ -423,33 +552,59 @@ def _identify_or_close(instrument: Instrument, identify: bool) -> Instrument:
     return instrument
 
 
-def open_usb(device: Device, baud: int = 0, timeout_ms: Optional[int] = None, *, identify: bool = True) -> Instrument:
+def _timeout_in_ms(timeout: Optional[float], timeout_ms: Optional[int]) -> Optional[int]:
+    """The read time-out in milliseconds from either argument: ``timeout``
+    in seconds (a float, as pyserial takes it; rounded up to a whole
+    millisecond) or ``timeout_ms``."""
+    if timeout is not None and timeout_ms is not None:
+        raise ValueError("give timeout (seconds) or timeout_ms, not both")
+    if timeout_ms is not None:
+        return size_argument(timeout_ms, "timeout_ms")
+    if timeout is None:
+        return None
+    if isinstance(timeout, bool) or not isinstance(timeout, (int, float)):
+        raise TypeError(f"timeout must be a number of seconds, not {type(timeout).__name__}")
+    if not math.isfinite(timeout) or timeout <= 0:
+        raise ValueError(f"timeout must be a positive number of seconds, got {timeout!r}")
+    return size_argument(math.ceil(timeout * 1000), "timeout")
+
+
+def open_usb(
+    device: Device,
+    baud: int = 0,
+    timeout_ms: Optional[int] = None,
+    *,
+    timeout: Optional[float] = None,
+    identify: bool = True,
+    reconnect: bool = False,
+) -> Instrument:
     """Open the instrument on a USB line (a tty path; on Windows ``COM3``),
     or at a serial device server: ``socket://HOST:PORT`` (raw TCP) or
     ``rfc2217://HOST:PORT`` (Telnet with the COM port option).
 
-    ``baud`` 0 is 115200. ``timeout_ms`` sets the read time-out (default
-    1000 ms). The instrument is identified on open unless ``identify`` is
-    false. Raises TransportError (with ``device``) when the device can't be
-    opened, and the identification's error if that fails.
+    ``baud`` 0 is 115200. The read time-out is ``timeout`` seconds (a float)
+    or ``timeout_ms`` milliseconds (default 1000 ms). The instrument is
+    identified on open unless ``identify`` is false. Raises OpenError (an
+    OSError with ``errno`` and the cause) when the device can't be opened,
+    and the identification's error if that fails.
+
+    With ``reconnect``, a call that fails because the line went away (a
+    hang-up, an unplugged adapter, -103) raises as always, and the next call
+    reopens the line first, as :meth:`Instrument.reopen` does.
     """
     path, encoded = _device_path(device)
     baud = size_argument(baud, "baud")
-    if timeout_ms is not None:
-        timeout_ms = size_argument(timeout_ms, "timeout_ms")
+    timeout_ms = _timeout_in_ms(timeout, timeout_ms)
     lib = library()
-    handle = c_uint32(0)
-    result = lib.QUENVOUSB_Open(encoded, baud, byref(handle))
-    if result != 0:
-        raise error_for(result, f"opening USB device {path} (QUENVOUSB_Open)", device=str(path))
-    instrument = Instrument(lib, handle.value, str(path), "usb", False)
+    handle = _open_handle(lib, "usb", path, encoded, baud, False)
+    instrument = Instrument(lib, handle, str(path), "usb", False, baud, bool(reconnect))
     try:
         if timeout_ms is not None:
             instrument.set_timeout(timeout_ms)
     except BaseException:
         instrument.close()
         raise
-    return _identify_or_close(instrument, identify)
+    return _identify_or_close(instrument, identify or bool(reconnect))
 
 
 def open_serial(device: Device, baud: int = 0, block_mode: bool = False, *, identify: bool = True) -> Instrument:
@@ -466,16 +621,100 @@ def open_serial(device: Device, baud: int = 0, block_mode: bool = False, *, iden
     baud = size_argument(baud, "baud")
     block_mode = bool(block_mode)
     lib = library()
-    handle = c_uint32(0)
     with _serial_lock:
         if _serial_open[not block_mode]:
             raise ValueError(
                 f"block mode is one switch for the whole process and {_serial_open[not block_mode]} serial "
                 f"instrument(s) are open with block_mode={not block_mode}"
             )
-        lib.QUENVOSERIAL_SetBlockmode(1 if block_mode else 0)
-        result = lib.QUENVOSERIAL_Open(encoded, baud, byref(handle))
-        if result != 0:
-            raise error_for(result, f"opening serial device {path} (QUENVOSERIAL_Open)", device=str(path))
+        opened = _open_handle(lib, "serial", path, encoded, baud, block_mode)
         _serial_open[block_mode] += 1
-    return _identify_or_close(Instrument(lib, handle.value, str(path), "serial", block_mode), identify)
+    return _identify_or_close(Instrument(lib, opened, str(path), "serial", block_mode, baud), identify)
+
+
+class InstrumentNotFoundError(LookupError):
+    """find() probed its candidates and none was the instrument asked for.
+    ``probed`` maps each candidate port to what was found there."""
+
+    def __init__(self, message: str, probed: Dict[str, str]) -> None:
+        super().__init__(message)
+        self.probed = probed
+
+
+_VID_PID = re.compile(r"^([0-9A-Fa-f]{4}):([0-9A-Fa-f]{4})$")
+
+
+def candidate_ports(match: Union[str, Iterable[str]]) -> List[str]:
+    """The ports the patterns name, each once, in the order found: a
+    ``VID:PID`` ("0403:6001") names the present ports with that USB identity
+    (:func:`list_ports`), anything else is a path pattern
+    ("/dev/serial/by-id/usb-Acme*")."""
+    patterns = [match] if isinstance(match, str) else list(match)
+    found: List[str] = []
+    for pattern in patterns:
+        vid_pid = _VID_PID.match(pattern)
+        if vid_pid:
+            vid, pid = int(vid_pid.group(1), 16), int(vid_pid.group(2), 16)
+            paths = [port.device for port in list_ports() if (port.vid, port.pid) == (vid, pid)]
+        else:
+            paths = sorted(glob.glob(pattern))
+        found.extend(path for path in paths if path not in found)
+    return found
+
+
+def find(
+    serial_number: Optional[int] = None,
+    match: Union[str, Iterable[str]] = (),
+    *,
+    ident: Optional[int] = None,
+    timeout: Optional[float] = None,
+    timeout_ms: Optional[int] = None,
+    reconnect: bool = False,
+) -> Instrument:
+    """Open the instrument with ``serial_number`` (and/or ``ident``) over
+    USB, among the ports ``match`` names (see :func:`candidate_ports`); never
+    every port: writing to an unknown device can harm it. Each candidate is
+    identified with a short time-out, busy ones skipped, and the first that
+    matches is returned open, with the time-out asked for. Raises
+    InstrumentNotFoundError, whose ``probed`` says what each port held."""
+    if serial_number is None and ident is None:
+        raise ValueError("find() needs serial_number or ident")
+    candidates = candidate_ports(match)
+    if not candidates:
+        raise ValueError(f"match names no port: {match!r}")
+    timeout_ms = _timeout_in_ms(timeout, timeout_ms)
+    probed: Dict[str, str] = {}
+    for device in candidates:
+        _, cause = open_failure_cause(device)
+        if cause:
+            probed[device] = f"skipped: {cause}"
+            continue
+        try:
+            instrument = open_usb(device, timeout_ms=_PROBE_TIMEOUT_MS, reconnect=reconnect)
+        except Error as error:
+            probed[device] = f"no instrument answered: {error}"
+            continue
+        probed[device] = f"ident 0x{instrument.ident:04X}, serial number {instrument.serial_number}"
+        if (serial_number is None or instrument.serial_number == serial_number) and (
+            ident is None or instrument.ident == ident
+        ):
+            try:
+                instrument.set_timeout(DEFAULT_TIMEOUT_MS if timeout_ms is None else timeout_ms)
+            except BaseException:
+                instrument.close()
+                raise
+            return instrument
+        instrument.close()
+    wanted = " and ".join(
+        text
+        for text in (
+            None if serial_number is None else f"serial number {serial_number}",
+            None if ident is None else f"ident 0x{ident:04X}",
+        )
+        if text
+    )
+    raise InstrumentNotFoundError(
+        f"no instrument with {wanted} among {len(candidates)} port(s): "
+        + "; ".join(f"{device}: {outcome}" for device, outcome in probed.items()),
+        probed,
+    )

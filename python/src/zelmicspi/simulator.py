@@ -66,6 +66,9 @@ class Simulator:
       ``truncate`` to that many bytes of the frame, ``extra`` data bytes,
       ``no_reply``, ``hang_up`` (part of the first reply, then the line
       closes);
+    - ``link``: a path the program keeps as a symbolic link to its pty, as a
+      by-id name stays while the tty behind it changes (a simulator started
+      again with the same ``link`` is the instrument plugged back in);
     - ``program``: the simulator to run (default: :func:`find_program`).
 
     Each number is an int within what the program takes (``ident`` 0 to
@@ -89,6 +92,7 @@ class Simulator:
         extra: Optional[int] = 0,
         no_reply: bool = False,
         hang_up: bool = False,
+        link: Optional["os.PathLike[str]"] = None,
         program: Optional["os.PathLike[str]"] = None,
     ) -> None:
         self.serial = bool(serial or block_mode)
@@ -121,6 +125,11 @@ class Simulator:
             self._arguments.append("--no-reply")
         if hang_up:
             self._arguments.append("--hang-up")
+        if link is not None:
+            link_path = os.fspath(link)
+            if not isinstance(link_path, str):
+                raise TypeError(f"link must be a str or a path, not {type(link).__name__}")
+            self._arguments += ["--link", link_path]
         self._process: Optional["subprocess.Popen[str]"] = None
         self._device: Optional[str] = None
 

@@ -31,6 +31,15 @@ _LINE_UNITS = 256
 TIMED_OUT_LINE = "+++ read frame header identifier 0x22 failed (timeout)"
 
 
+# The USB link's lines when the reply began but its time-out ran out before
+# the rest came: a short count, traced with the bytes that did arrive.
+SHORT_COUNT_LINES = (
+    "+++ read frame header data length failed (less than 4 bytes)",
+    "+++ read frame data failed (invalid length)",
+    "+++ read dummy data failed (invalid length)",
+)
+
+
 def last_line() -> str:
     """The latest trace line, without its terminator ("" before the first)."""
     buffer = (ctypes.c_uint16 * _LINE_UNITS)()
@@ -44,6 +53,13 @@ def says_reply_timed_out() -> bool:
     """Whether the latest line is the USB link's: no reply in time. A line
     without bytes is its text and a space."""
     return last_line().rstrip(" ") == TIMED_OUT_LINE
+
+
+def says_read_ran_out_of_time() -> bool:
+    """Whether the latest line is the USB link's time-out, the reply begun
+    or not (a read error, a hang-up, is not)."""
+    line = last_line().rstrip(" ")
+    return line == TIMED_OUT_LINE or any(line == short or line.startswith(short + " ") for short in SHORT_COUNT_LINES)
 
 
 def file_path() -> Optional[Path]:

@@ -55,10 +55,13 @@ std::string Summary::text() const
     std::string out = "exchanges " + std::to_string(exchanges_) + " (" + std::to_string(incomplete_) +
                       " incomplete), calls without an exchange " + std::to_string(calls_without_exchange_) +
                       ", other lines " + std::to_string(other_lines_) + "\n";
-    out += "commands:\n";
+    // A heading only over what it heads.
+    if (!commands_.empty())
+        out += "commands:\n";
     for (const auto &[label, count] : commands_)
         out += "  " + std::to_string(count) + "  " + label + "\n";
-    out += "failures:\n";
+    if (!failures_.empty())
+        out += "failures:\n";
     for (const auto &[text, count] : failures_)
         out += "  " + std::to_string(count) + "  " + text + "\n";
     if (timed_ > 0) {

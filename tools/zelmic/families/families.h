@@ -18,8 +18,8 @@ namespace zelmic::tool {
 void check(std::int32_t result, const std::string &what);
 
 // Identification: fills the library's current identity, which every later
-// command request carries.
-void identify(std::uint32_t handle, Report &report);
+// command request carries; returns the serial number read.
+std::uint32_t identify(std::uint32_t handle, Report &report);
 
 // Typed settings.
 void read_box_serial(std::uint32_t handle, Report &report);

@@ -1,5 +1,7 @@
 #include <cstdio>
 
+#include <nlohmann/json.hpp>
+
 #include "command_code.h"
 #include "families.h"
 #include "hex.h"
@@ -13,7 +15,10 @@ void add_command(const CommandArgs &args, Report &report)
 {
     std::string text = format_command_code(args.code);
     std::string name = command_name(args.code);
-    report.add("command", text, "command", name.empty() ? text : text + " (" + name + ")");
+    // The code as a number, as every number in the JSON; its name beside it.
+    nlohmann::ordered_json command = {{"code", args.code},
+                                      {"name", name.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(name)}};
+    report.add("command", command, "command", name.empty() ? text : text + " (" + name + ")");
 }
 
 // The library wants a pointer even where a length of 0 means it reads none.

@@ -34,7 +34,7 @@ void check(std::int32_t result, const std::string &what)
     throw DeviceError(what + " failed: " + describe_failure(result, ending), result, ending);
 }
 
-void identify(std::uint32_t handle, Report &report)
+std::uint32_t identify(std::uint32_t handle, Report &report)
 {
     std::uint16_t ident = 0;
     check(ZELMICSPI_GetIdent(handle, &ident), "reading the ident (ZELMICSPI_GetIdent)");
@@ -45,6 +45,7 @@ void identify(std::uint32_t handle, Report &report)
     std::uint32_t serial_number = 0;
     check(ZELMICSPI_GetSerialNumber(handle, &serial_number), "reading the serial number (ZELMICSPI_GetSerialNumber)");
     report.add("serial_number", serial_number, "serial number", std::to_string(serial_number));
+    return serial_number;
 }
 
 } // namespace zelmic::tool
