@@ -9,12 +9,11 @@
 
 #include "network_address.h"
 #include "port.h"
+#include "quenvo.h"
 
 namespace quenvo {
 
-// How long an open may take in all: resolving, connecting, and for RFC 2217
-// the negotiation and the line's settings confirmed.
-inline constexpr std::uint32_t network_open_timeout_ms = 3000;
+inline constexpr std::uint32_t network_open_timeout_ms = QUENVO_NETWORK_OPEN_TIMEOUT_MS;
 
 // Connect and, for RFC 2217, negotiate the option and set the line to baud
 // (already checked), 8N1, no flow control. QUENVO_OK or QUENVO_ERR_OPEN: no

@@ -55,6 +55,11 @@
 /* Baud rate used when an Open call is given 0. */
 #define QUENVO_DEFAULT_BAUD 115200u
 
+/* How long an open of a device server's name (socket://, rfc2217://) may
+ * take in all: resolving, connecting, and for RFC 2217 the negotiation and
+ * the line's settings confirmed. */
+#define QUENVO_NETWORK_OPEN_TIMEOUT_MS 3000u
+
 /*
  * The baud rates both transports offer, on every system, so that a rate a
  * host picks works, or fails the same way, everywhere; the driver may still

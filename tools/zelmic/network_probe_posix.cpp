@@ -10,13 +10,13 @@
 #include <string>
 
 #include "network_probe.h"
+#include "quenvo.h"
 
 namespace zelmic::tool::network_devices {
 
 namespace {
 
-// The transports' open time-out.
-constexpr int connect_timeout_ms = 3000;
+constexpr int connect_timeout_ms = QUENVO_NETWORK_OPEN_TIMEOUT_MS;
 
 Probe of_error(int error)
 {
