@@ -44,7 +44,8 @@
  *     fprintf(stderr, "failed: %d\n", (int)result);      // see Result codes
  * ZELMICSPI_Close(handle);
  * @endcode
- * examples/identify.c and examples/generic_calls.cpp are whole programs.
+ * The examples @ref identify.c "examples/identify.c" and
+ * @ref generic_calls.cpp "examples/generic_calls.cpp" are whole programs.
  *
  * @section zelmicspi_handles Device handles
  * - 0xFFFFFFFF: invalid (#ZELMICSPI_INVALID_HANDLE)
@@ -150,7 +151,11 @@
  * - ">>>" USB request and status, "<<<" USB reply
  * - "BT>" / "BT<" block-mode serial request / reply
  * - "+++" failures and warnings
- * - "TTT" duration of a USB exchange
+ * - "TTT" duration of a USB exchange, "TTT <n> Ticks": n is milliseconds,
+ *   the difference of the platform's tick count (Windows' GetTickCount(),
+ *   POSIX's monotonic clock in milliseconds) from before the request is
+ *   written to after the whole reply was read; its resolution is the tick
+ *   count's (on Windows typically 10 to 16 ms)
  * - "III" the typed call being made, "***" CallMethod
  *
  * @section zelmicspi_exceptions Out of memory

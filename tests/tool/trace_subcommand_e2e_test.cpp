@@ -42,7 +42,7 @@ TEST_F(Zelmic, TraceReadsTheLibrarysFileOneRowPerExchange)
     const nlohmann::json counts = json_of(summary);
     EXPECT_EQ(counts["exchanges"], 7);
     EXPECT_EQ(counts["commands"]["write 0x2506 QUENVO_NO2_ADDITION"], 1);
-    EXPECT_EQ(counts["ticks"]["timed"], 7);
+    EXPECT_EQ(counts["duration_ms"]["timed"], 7);
 }
 
 TEST_F(Zelmic, TraceShowsOtherLinesAsTheyStand)
