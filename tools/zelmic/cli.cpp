@@ -10,6 +10,7 @@
 #include "arguments.h"
 #include "echo.h"
 #include "errors.h"
+#include "help_pages.h"
 #include "number_checks.h"
 #include "subcommands.h"
 #include "zelmicspi.h"
@@ -240,6 +241,9 @@ ParseResult parse_command_line(int argc, const char *const *argv)
     // the word rather than say that a subcommand is missing.
     app.allow_extras();
     app.set_version_flag("--version", ZELMICSPI_VERSION_STRING);
+    app.formatter(help_formatter());
+    // Every page at once, for the manual page; not listed on the pages.
+    app.set_help_all_flag("--help-all")->group("");
 
     ParseResult result;
     GlobalOptions global;
@@ -251,7 +255,7 @@ ParseResult parse_command_line(int argc, const char *const *argv)
     } catch (const CLI::CallForHelp &) {
         return stop(ParseResult::Kind::help, app.help());
     } catch (const CLI::CallForAllHelp &) {
-        return stop(ParseResult::Kind::help, app.help("", CLI::AppFormatMode::All));
+        return stop(ParseResult::Kind::help, every_page(app));
     } catch (const CLI::CallForVersion &) {
         return stop(ParseResult::Kind::help, std::string("zelmic ") + ZELMICSPI_VERSION_STRING + "\n");
     } catch (const CLI::ValidationError &e) {
