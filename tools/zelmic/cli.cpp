@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "arguments.h"
+#include "completion_words.h"
 #include "echo.h"
 #include "errors.h"
 #include "help_pages.h"
@@ -223,6 +224,8 @@ bool is_subcommand(const std::string &path)
 
 ParseResult parse_command_line(int argc, const char *const *argv)
 {
+    if (std::optional<CompletionWords> words = completion_words(argc, argv))
+        return stop(words->known ? ParseResult::Kind::help : ParseResult::Kind::usage_error, words->text);
     // "zelmic help no2 get" is "zelmic no2 get --help".
     if (argc >= 2 && std::string(argv[1]) == "help") {
         const std::string path = help_words(argc, argv);
