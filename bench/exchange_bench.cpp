@@ -10,6 +10,9 @@
 //                  against one thread, how long a call waits (p50, p99,
 //                  max), the most exchanges others made during one call, and
 //                  the longest run of exchanges by one thread
+//   cost           the same counts: client CPU and voluntary context
+//                  switches per exchange (thread_costs.h)
+//   one core       the same counts with every client thread on one CPU
 //   trace file     8-byte replies with the trace file on against off
 //
 // Throughput figures come from interleaved slices: each round runs every
@@ -17,7 +20,7 @@
 // the median of the rounds is reported, so that whatever else the machine
 // does meets all contenders alike.
 //
-//   zelmicspi_bench [--rounds N] [--slice-ms N] [--rows sizes,threads,trace]
+//   zelmicspi_bench [--rounds N] [--slice-ms N] [--rows sizes,threads,cost,one-core,trace]
 //   zelmicspi_bench --instructions     user instructions per exchange of the
 //                                      client thread, counted by callgrind
 #include <fcntl.h>
@@ -42,6 +45,7 @@
 #include "figures.h"
 #include "quenvoUSB.h"
 #include "simulator.h"
+#include "thread_costs.h"
 #include "usb_frame.h"
 #include "wire_format.h"
 #include "zelmicspi.h"
@@ -199,7 +203,7 @@ private:
 struct Settings {
     int rounds = 15;
     double slice_s = 0.05;
-    std::string rows = "sizes,threads,trace";
+    std::string rows = "sizes,threads,cost,one-core,trace";
     bool wants(const char *row) const { return rows.find(row) != std::string::npos; }
 };
 
@@ -541,7 +545,7 @@ int main(int argc, char **argv)
         } else if (arg == "--slice-ms" && i + 1 < argc) {
             settings.slice_s = std::max(1, std::atoi(argv[++i])) / 1000.0;
         } else {
-            std::fprintf(stderr, "usage: %s [--rounds N] [--slice-ms N] [--rows sizes,threads,trace] | --instructions\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--rounds N] [--slice-ms N] [--rows sizes,threads,cost,one-core,trace] | --instructions\n", argv[0]);
             return 2;
         }
     }
@@ -558,6 +562,14 @@ int main(int argc, char **argv)
                 reply_sizes_row(settings, lib, raw);
             if (settings.wants("threads"))
                 threads_row(settings, lib);
+            const bench::Exchange eight_bytes = [&lib] {
+                std::uint8_t buffer[8];
+                return lib.exchange(sizeof buffer, buffer);
+            };
+            if (settings.wants("cost"))
+                bench::thread_cost_row(settings.rounds, settings.slice_s, eight_bytes);
+            if (settings.wants("one-core"))
+                bench::one_core_row(settings.rounds, settings.slice_s, eight_bytes);
             if (settings.wants("trace"))
                 trace_row(settings, lib, raw); // last: it leaves the trace file on
         }

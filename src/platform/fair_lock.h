@@ -2,12 +2,14 @@
 // instantiates FairLockRecord with the system's primitives (Native, from
 // posix/ or win32/fair_lock_native.h):
 //   Native::Guard    a plain lock, init/destroy/lock/unlock, guarding the queue
-//   Native::Signal   one waiter's wake-up: init/destroy, wait(Guard &) (which
-//                    may return spuriously), notify()
+//   Native::wait(word, value)   sleep while the 32-bit atomic *word holds
+//                    value (it may return spuriously)
+//   Native::wake(word)          wake one thread asleep on *word, if any;
+//                    the address is only a key, never read: waking at one
+//                    nobody sleeps on does nothing
 //   Native::Thread   a thread's identity, an integer or pointer type that
 //                    std::atomic takes; Native::self(), and Native::none,
 //                    which is no thread's
-//   Native::relax()  a pause while watching a word
 //
 // Waiters queue in the order they arrive. A release offers the lock to the
 // first of them, and the lock stays held until that waiter takes the offer
@@ -16,14 +18,18 @@
 // waiter, who then keeps the head of the queue and is offered the next
 // release: no call waits for more than about twice as many exchanges as
 // there are threads, and a waiter that is slow to be scheduled does not
-// leave the lock idle. The first in line watches for its offer awake for a
-// while before it sleeps, and is woken to watch as soon as it comes first;
-// the others sleep. A lock nobody waits for is taken and let go with one
-// atomic operation each, without the guard.
+// leave the lock idle.
+//
+// Every waiter sleeps on a word of its own, and a release wakes the one it
+// offers the lock to with one wake, after letting the guard go, and returns
+// without waiting for it to run. Nobody watches for the offer on the CPU: an
+// exchange holds the lock for tens of microseconds, far longer than a wake-up
+// takes, so watching would burn a core to save the wake-up, and on a core
+// shared with the owner it would take the owner's CPU. A lock nobody waits
+// for is taken and let go with one atomic operation each, without the guard.
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -37,9 +43,11 @@ class FairLockRecord {
     // queued (then a release goes through the guard, to make the offer).
     static constexpr std::uint32_t held = 1;
     static constexpr std::uint32_t queued = 2;
-    // Long enough for an exchange or two on a fast line; a longer wait
-    // (a time-out running out) is slept through.
-    static constexpr std::chrono::microseconds watch_budget{200};
+
+    // A waiter's word: whether it has been offered the lock since it last
+    // went to sleep.
+    static constexpr std::uint32_t not_offered = 0;
+    static constexpr std::uint32_t offered = 1;
 
 public:
     void init() noexcept
@@ -94,12 +102,15 @@ public:
     }
 
 private:
+    static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
+                      std::atomic<std::uint32_t>::is_always_lock_free,
+                  "a waiter's word must be a plain 32-bit word to sleep on");
+
     struct Waiter {
-        typename Native::Signal signal;
+        std::atomic<std::uint32_t> word{not_offered};
         Waiter *next = nullptr;
         std::uint64_t ticket = 0;
         bool passed = false; // once taken over by a newcomer
-        bool asleep = false;
     };
 
     // With the guard held: take the lock if it is free or an open offer may
@@ -118,6 +129,7 @@ private:
                 offer_.compare_exchange_strong(open, 0, std::memory_order_acquire, std::memory_order_relaxed)) {
                 // The offer was not taken up: its waiter is still here, and
                 // goes back to the head of the queue, not to be passed again.
+                // Its wake-up is on its way; it finds no offer and sleeps on.
                 Waiter *waiter = offered_;
                 offered_ = nullptr;
                 waiter->passed = true;
@@ -135,11 +147,15 @@ private:
         }
     }
 
+    // With the guard held.
     bool take_up(const Waiter &waiter) noexcept
     {
         std::uint64_t mine = waiter.ticket;
-        return offer_.load(std::memory_order_relaxed) == mine &&
-               offer_.compare_exchange_strong(mine, 0, std::memory_order_acquire, std::memory_order_relaxed);
+        if (offer_.load(std::memory_order_relaxed) != mine ||
+            !offer_.compare_exchange_strong(mine, 0, std::memory_order_acquire, std::memory_order_relaxed))
+            return false;
+        offered_ = nullptr;
+        return true;
     }
 
     void wait_for_turn() noexcept
@@ -150,7 +166,6 @@ private:
             return;
         }
         Waiter waiter;
-        waiter.signal.init();
         waiter.ticket = ++tickets_;
         if (tail_ != nullptr)
             tail_->next = &waiter;
@@ -158,33 +173,17 @@ private:
             head_ = &waiter;
         tail_ = &waiter;
         ++waiters_;
-        for (;;) {
-            if (take_up(waiter))
-                break;
-            if (head_ == &waiter || offered_ == &waiter) {
-                // Next in line, or offered the lock: watching on the CPU
-                // takes it up at once, where a thread asleep would first
-                // have to be woken and scheduled.
-                guard_.unlock();
-                const auto give_up = std::chrono::steady_clock::now() + watch_budget;
-                while (std::chrono::steady_clock::now() < give_up) {
-                    // Taken up while awake: the releaser no longer touches
-                    // this record, so leave without the guard.
-                    if (take_up(waiter)) {
-                        waiter.signal.destroy();
-                        return;
-                    }
-                    Native::relax();
-                }
-                guard_.lock();
-                if (take_up(waiter))
-                    break;
-            }
-            waiter.asleep = true;
-            waiter.signal.wait(guard_);
-            waiter.asleep = false;
+        // The offer is taken up under the guard. The releaser's wake may
+        // come after this record is gone: it then wakes nobody, or ends the
+        // sleep of whoever sleeps at that address by then, which the system
+        // allows any sleep to do and every sleeper checks for.
+        while (!take_up(waiter)) {
+            waiter.word.store(not_offered, std::memory_order_relaxed);
+            guard_.unlock();
+            while (waiter.word.load(std::memory_order_acquire) == not_offered)
+                Native::wait(&waiter.word, not_offered);
+            guard_.lock();
         }
-        waiter.signal.destroy();
         guard_.unlock();
     }
 
@@ -201,18 +200,14 @@ private:
         --waiters_;
         offered_ = first;
         offered_passed_ = first->passed;
-        // An awake waiter may take the offer and leave at once: after the
-        // store its record is touched only if it sleeps, and a sleeper
-        // can't leave before this guard is let go.
-        const bool asleep = first->asleep;
-        offer_.store(first->ticket, std::memory_order_release);
-        if (asleep)
-            first->signal.notify();
-        // The new first in line starts watching for its turn while the
-        // lock is in other hands.
-        if (head_ != nullptr && head_->asleep)
-            head_->signal.notify();
+        offer_.store(first->ticket, std::memory_order_relaxed);
+        std::atomic<std::uint32_t> *const word = &first->word;
+        word->store(offered, std::memory_order_release);
         guard_.unlock();
+        // After the guard: a waiter woken while the guard is held would
+        // only go back to sleep on the guard. The word's address is all the
+        // wake uses; it does not read the word.
+        Native::wake(word);
     }
 
     typename Native::Guard guard_;

@@ -110,7 +110,8 @@ TEST(Program, PrintsThePathServesWithItsFlagsAndExitsOnSignal)
 {
     for (int number : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(number);
-        Program program({"--ident", "0x4321", "--serial-number=77", "--stray", "2"});
+        // A flag given twice takes its last value.
+        Program program({"--ident", "7", "--ident", "0x4321", "--serial-number=77", "--stray", "2"});
         const std::string path = program.line();
         ASSERT_EQ(path.rfind("/dev/", 0), 0u) << path;
         {
@@ -140,11 +141,15 @@ TEST(Program, BadFlagsGiveOneLineAndStatusTwo)
     const std::string record = (std::filesystem::temp_directory_path() /
                                 ("zelmic-bad-flags-" + std::to_string(::getpid()) + ".txt"))
                                    .string();
+    const std::string long_word(100000, 'w');
+    const std::string cut = std::string(40, 'w') + "...";
     const struct {
         std::vector<std::string> args;
         std::string message; // what follows "zelmic-sim: "
     } cases[] = {
-        {{"--bogus"}, "unknown flag --bogus"},
+        {{"--bogus"}, "unknown option '--bogus' (see zelmic-sim --help)"},
+        {{"--" + long_word}, "unknown option '--" + cut.substr(2) + "' (see zelmic-sim --help)"},
+        {{"--ident", long_word}, "--ident: '" + cut + "' is not a number (0 to 65535)"},
         {{"--ident"}, "--ident needs a value"},
         {{"--ident", "65536"}, "--ident: 65536 is out of range (0 to 65535)"},
         {{"--ident", "-1"}, "--ident: '-1' is not a number (0 to 65535)"},
@@ -157,12 +162,13 @@ TEST(Program, BadFlagsGiveOneLineAndStatusTwo)
         {{"--truncate", "2147483648"}, "--truncate: 2147483648 is out of range (0 to 2147483647)"},
         {{"--no-reply=1"}, "--no-reply takes no value"},
         {{"--block-mode"}, "--block-mode needs --serial"},
-        {{"stray"}, "unknown flag stray"},
+        {{"stray"}, "unexpected argument 'stray' (see zelmic-sim --help)"},
         {{"--proxy", "/dev/null"}, "--proxy needs --record FILE"},
         {{"--record", "session.txt"}, "--record needs --proxy DEVICE"},
         {{"--replay", "a.txt", "--proxy", "/dev/null", "--record", "b.txt"}, "--replay and --proxy"},
         {{"--unmatched", "5"}, "--keep-delays and --unmatched need --replay FILE"},
-        {{"--replay", "a.txt", "--unmatched", "sometimes"}, "--unmatched: 'sometimes' is not a number"},
+        {{"--replay", "a.txt", "--unmatched", "sometimes"},
+         "--unmatched: 'sometimes' is neither silence nor a status word (a number, -2147483648 to 4294967295)"},
         {{"--replay", "a.txt", "--unmatched", "0x100000000"}, "--unmatched: 0x100000000 is out of range"},
         {{"--replay", "a.txt", "--stray", "2"}, "the faults apply"},
         {{"--baud", "0"}, "--baud: 0 is not a supported rate; the supported rates: 50 75 110"},
@@ -170,7 +176,9 @@ TEST(Program, BadFlagsGiveOneLineAndStatusTwo)
         // Refused with the other flags, as a bad command line: nothing is
         // opened or written.
         {{"--proxy", "/dev/null", "--record", record, "--baud", "12345"}, "--baud: 12345 is not a supported rate"},
-        {{"--link"}, "--link needs a path"},
+        {{"--link"}, "--link needs a value"},
+        {{"--link", ""}, "--link: the path is empty"},
+        {{"--replay="}, "--replay needs a value"},
         {{"--verbose=yes"}, "--verbose takes no value"},
         {{"--proxy", "/dev/null", "--record", "b.txt", "--verbose"}, "--verbose shows the simulator's traffic"},
     };
@@ -206,13 +214,24 @@ TEST(Program, ReplayAnswersAsRecordedAndReportsWhatItCanNot)
     EXPECT_EQ(message, "zelmic-sim: no recorded reply for request 4F 34 12 E8 03 00 00 06 25: status 261\n");
 }
 
-TEST(Program, AReplayFileThatCanNotBeReadIsRefused)
+TEST(Program, AReplayFileThatCanNotBeReadIsRefusedWithTheReason)
 {
     const std::string directory = std::filesystem::temp_directory_path().string();
-    Program program({"--replay", directory});
-    const std::string message = program.all_of_stderr();
-    EXPECT_EQ(program.wait(), 1);
-    EXPECT_EQ(message, "zelmic-sim: " + directory + ": a read error ended the input\n");
+    const std::string missing = directory + "/zelmic-no-replay-" + std::to_string(::getpid()) + ".txt";
+    const struct {
+        std::string file;
+        std::string message;
+    } cases[] = {
+        {directory, "zelmic-sim: " + directory + ": a read error ended the input\n"},
+        {missing, "zelmic-sim: can't read " + missing + ": No such file or directory\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        Program program({"--replay", c.file});
+        const std::string message = program.all_of_stderr();
+        EXPECT_EQ(program.wait(), 1);
+        EXPECT_EQ(message, c.message);
+    }
 }
 
 TEST(Program, HelpGoesToStdoutAndExitsZero)
@@ -220,6 +239,21 @@ TEST(Program, HelpGoesToStdoutAndExitsZero)
     Program program({"--help"});
     EXPECT_EQ(program.line().rfind("Usage: zelmic-sim", 0), 0u);
     EXPECT_EQ(program.wait(), 0);
+}
+
+// The page a user (and help2man) reads names each flag's value as the
+// table does, and none of the command-line parser's own notation.
+TEST(Program, HelpShowsEachFlagWithItsValueName)
+{
+    Program program({"--help"});
+    const std::string help = program.all_of_stdout();
+    EXPECT_EQ(program.wait(), 0);
+    for (const char *shown : {"  --ident N ", "  --delay MS ", "  --link PATH ", "  --replay FILE ",
+                              "  --unmatched ANSWER ", "  --no-reply ", "\nFaults, applied to every reply:\n",
+                              "\nDiagnostics:\n"})
+        EXPECT_NE(help.find(shown), std::string::npos) << shown;
+    for (const char *artefact : {"TEXT", "UINT", "INT ", "NUMBER in", "Needs:", "Excludes:", "REQUIRED", "\n\n\n"})
+        EXPECT_EQ(help.find(artefact), std::string::npos) << artefact;
 }
 
 TEST(Program, HelpNamesEveryStatusWordItAnswers)

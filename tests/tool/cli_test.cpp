@@ -110,6 +110,7 @@ TEST(CommandLine, BadInputIsAUsageErrorNamingTheProblem)
         {{"--block-mode", "identify"}, "--block-mode requires --serial"},
         {{"--usb", "/dev/a", "--serial", "/dev/b", "identify"}, "excludes"},
         {{"--usb", "", "identify"}, "empty device path"},
+        {{"identify", "--usb"}, "--usb needs a value"},
         {{"--timeout", "0", "identify"}, "--timeout"},
         {{"read", "1", "--size", "70000"}, "--size"},
     };

@@ -60,7 +60,8 @@ TEST_F(Zelmic, TraceShowsOtherLinesAsTheyStand)
 
 TEST_F(Zelmic, TraceFailuresAndMisuse)
 {
-    expect_failure(zelmic({"trace", tmp().path() + "/none.txt"}), 1, "can't open the trace file");
+    expect_failure(zelmic({"trace", tmp().path() + "/none.txt"}), 1,
+                   "can't open the trace file " + tmp().path() + "/none.txt: No such file or directory");
     // A read error is not the end of the trace.
     expect_failure(zelmic({"trace", tmp().path()}), 1, "can't read the trace file " + tmp().path() + ": Is a directory");
     expect_failure(zelmic({"trace", "--follow", tmp().path()}), 1, "can't read the trace file " + tmp().path());

@@ -4,7 +4,8 @@
 # sections a user looks for, and carries what the program's --help says;
 # zelmic's names every subcommand of the tool's table with each of its
 # options. No identifier is hyphenated across a line, even on a narrow
-# terminal, and none of the option parser's raw notes is left in.
+# terminal, and none of the option parser's raw notes is left in (nor, in
+# zelmic-sim's, its notation for values).
 #
 #   check_man_pages.sh MAN_DIRECTORY VERSION ZELMIC LIST_SUBCOMMANDS
 set -euo pipefail
@@ -43,7 +44,12 @@ check() { # program, sections beyond the common ones, words its page must hold
 
 check zelmic OPTIONS --usb --serial --json identify trace ZELMICSPI_CallMethod zelmicLog.txt TMPDIR ZELMICSPI_DIR \
     "BATCH FILES" --keep-going
-check zelmic-sim "" --link --verbose --replay 0x104 zelmicLog.txt
+check zelmic-sim "" --link --verbose --replay 0x104 zelmicLog.txt "--ident N" Diagnostics
+# zelmic-sim's page names its values in words of its own (N, MS, FILE).
+sim_text=$(render "$dir/zelmic-sim.1" 200)
+for artefact in TEXT UINT "NUMBER in" REQUIRED; do
+    ! grep -qF -- "$artefact" <<<"$sim_text" || fail "$dir/zelmic-sim.1 shows the parser's $artefact"
+done
 
 # Every subcommand of the table, as "zelmic PATH", and each of its options.
 text=$(render "$dir/zelmic.1" 200)

@@ -1,46 +1,16 @@
 #include "diagnostics.h"
 
-#include <climits>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
-#include "numbers.h"
 #include "proxy.h"
 #include "recording.h"
 
 namespace zelmic::sim {
 
-const char diagnostic_usage[] = R"(
-Diagnostics:
-  --replay FILE        answer as the instrument in FILE did: a recording made
-                       with --proxy, or a trace file the library wrote (its
-                       USB exchanges; with --serial, its block-mode ones)
-  --keep-delays        with --replay: wait before each reply as recorded
-  --unmatched ANSWER   with --replay, for a request FILE does not hold:
-                       silence (the default) or a status word N
-  --proxy DEVICE       forward between the pty and the instrument on DEVICE,
-                       unchanged (with --serial: serial framing)
-  --record FILE        with --proxy: write every exchange to FILE
-  --baud N             with --proxy: DEVICE's baud rate, one the transports
-                       offer (default 115200)
-)";
-
 namespace {
-
-const char *required(const std::string &flag, const char *value)
-{
-    if (value == nullptr || *value == '\0')
-        throw std::invalid_argument(flag + " needs a value");
-    return value;
-}
-
-std::int64_t parse_number(const std::string &flag, const char *text, std::int64_t least, std::int64_t most)
-{
-    std::int64_t value = 0;
-    if (std::string error = tool::checked_number(text, least, most, value); !error.empty())
-        throw std::invalid_argument(flag + ": " + error);
-    return value;
-}
 
 class SimulatorServed : public Served {
 public:
@@ -61,37 +31,6 @@ private:
 };
 
 } // namespace
-
-bool parse_diagnostic_flag(const std::string &flag, const std::function<const char *()> &value,
-                           DiagnosticOptions &diagnostics)
-{
-    if (flag == "--replay") {
-        diagnostics.replay = required(flag, value());
-    } else if (flag == "--proxy") {
-        diagnostics.proxy = required(flag, value());
-    } else if (flag == "--record") {
-        diagnostics.record = required(flag, value());
-    } else if (flag == "--keep-delays") {
-        diagnostics.keep_delays = true;
-    } else if (flag == "--baud") {
-        // Checked here, with the other flags, rather than when the device
-        // is opened: a bad rate fails before anything is set up.
-        if (std::string error = tool::checked_baud_rate(required(flag, value()), diagnostics.baud); !error.empty())
-            throw std::invalid_argument(flag + ": " + error);
-    } else if (flag == "--unmatched") {
-        const std::string answer = required(flag, value());
-        if (answer == "silence") {
-            diagnostics.unmatched = UnmatchedAnswer{};
-        } else {
-            diagnostics.unmatched.silence = false;
-            diagnostics.unmatched.status =
-                static_cast<std::int32_t>(parse_number(flag, answer.c_str(), INT32_MIN, UINT32_MAX));
-        }
-    } else {
-        return false;
-    }
-    return true;
-}
 
 void check_diagnostic_flags(const DiagnosticOptions &diagnostics, const Options &options)
 {
@@ -126,9 +65,13 @@ std::unique_ptr<Served> start_serving(const Options &options, const DiagnosticOp
     if (diagnostics.replay.empty())
         return std::make_unique<SimulatorServed>(options);
 
+    errno = 0;
     std::ifstream in(diagnostics.replay, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("zelmic-sim: can't read " + diagnostics.replay);
+    if (!in) {
+        // The stream keeps no reason; the open beneath it left one in errno.
+        const std::string reason = errno != 0 ? std::strerror(errno) : "it can't be opened";
+        throw std::runtime_error("zelmic-sim: can't read " + diagnostics.replay + ": " + reason);
+    }
     Recording recording;
     try {
         recording = load_replay(in, options.framing);

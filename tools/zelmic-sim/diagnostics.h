@@ -1,7 +1,7 @@
 // zelmic-sim's diagnostic modes: --replay (answer as a recorded instrument)
 // and --proxy (forward to a real one and record it), beside the plain
-// simulator. main.cpp hands them the flags it does not know itself and
-// starts whichever the flags ask for.
+// simulator: the flags that go with them, and the start of whichever the
+// flags ask for.
 #pragma once
 
 #include <cstdint>
@@ -22,14 +22,6 @@ struct DiagnosticOptions {
     UnmatchedAnswer unmatched;  // --unmatched silence|STATUS
     std::uint32_t baud = 115200; // --baud N
 };
-
-extern const char diagnostic_usage[];
-
-// Takes flag when it is one of the diagnostic flags, reading its value with
-// value() (nullptr when there is none). Returns false for any other flag.
-// Throws std::invalid_argument with the message for a bad value.
-bool parse_diagnostic_flag(const std::string &flag, const std::function<const char *()> &value,
-                           DiagnosticOptions &diagnostics);
 
 // Throws std::invalid_argument when the flags don't go together.
 void check_diagnostic_flags(const DiagnosticOptions &diagnostics, const Options &options);

@@ -14,6 +14,7 @@
 #include "help_pages.h"
 #include "number_checks.h"
 #include "subcommands.h"
+#include "usage_message.h"
 #include "zelmicspi.h"
 
 namespace zelmic::tool {
@@ -177,9 +178,9 @@ std::string problem(const CLI::App &app, const std::vector<Page> &pages, const G
     if (!app.remaining().empty()) {
         const std::string word = app.remaining().front();
         const bool option = !word.empty() && word[0] == '-';
-        const bool first = app.get_subcommands().empty();
-        return std::string(option ? "unknown option '" : first ? "unknown subcommand '" : "unexpected argument '") +
-               echoed(word) + "' (see zelmic --help)";
+        if (!option && app.get_subcommands().empty())
+            return "unknown subcommand '" + echoed(word) + "' (see zelmic --help)";
+        return unexpected_word(word) + " (see zelmic --help)";
     }
     for (const Page &page : pages) {
         if (!page.subcommand->action && page.app->parsed() && page.app->get_subcommands().empty()) {
@@ -261,11 +262,8 @@ ParseResult parse_command_line(int argc, const char *const *argv)
         return stop(ParseResult::Kind::help, every_page(app));
     } catch (const CLI::CallForVersion &) {
         return stop(ParseResult::Kind::help, std::string("zelmic ") + ZELMICSPI_VERSION_STRING + "\n");
-    } catch (const CLI::ValidationError &e) {
-        // The checks of number_checks.h, which cut the word themselves.
-        return stop(ParseResult::Kind::usage_error, std::string(e.what()) + " (see zelmic --help)");
     } catch (const CLI::ParseError &e) {
-        return stop(ParseResult::Kind::usage_error, with_words_echoed(e.what()) + " (see zelmic --help)");
+        return stop(ParseResult::Kind::usage_error, usage_message(e) + " (see zelmic --help)");
     }
     if (std::string text = problem(app, pages, global); !text.empty())
         return stop(ParseResult::Kind::usage_error, text);

@@ -1,8 +1,15 @@
-// What the fair lock's algorithm needs of POSIX threads.
+// What the fair lock's algorithm needs of POSIX threads, and of Linux's
+// futex for a waiter's sleep: one system call to sleep, one to wake, and
+// no resources to set up or release.
 #pragma once
 
+#include <linux/futex.h>
 #include <pthread.h>
-#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
 
 namespace zelmic::platform {
 
@@ -14,19 +21,21 @@ struct FairLockNative {
         void lock() noexcept { pthread_mutex_lock(&mutex); }
         void unlock() noexcept { pthread_mutex_unlock(&mutex); }
     };
-    struct Signal {
-        pthread_cond_t cond;
-        void init() noexcept { pthread_cond_init(&cond, nullptr); }
-        void destroy() noexcept { pthread_cond_destroy(&cond); }
-        void wait(Guard &guard) noexcept { pthread_cond_wait(&cond, &guard.mutex); }
-        void notify() noexcept { pthread_cond_signal(&cond); }
-    };
+    // The word is never shared with another process: private futexes.
+    static void wait(std::atomic<std::uint32_t> *word, std::uint32_t value) noexcept
+    {
+        // EAGAIN (the word changed) and EINTR both mean: look again.
+        ::syscall(SYS_futex, word, FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+    }
+    static void wake(std::atomic<std::uint32_t> *word) noexcept
+    {
+        ::syscall(SYS_futex, word, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    }
     // An integer or a pointer on the systems we build for; zero is no
     // thread's.
     using Thread = pthread_t;
     static constexpr Thread none{};
     static Thread self() noexcept { return pthread_self(); }
-    static void relax() noexcept { sched_yield(); }
 };
 
 } // namespace zelmic::platform

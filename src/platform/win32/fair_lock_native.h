@@ -1,8 +1,13 @@
-// What the fair lock's algorithm needs of Windows: slim locks and condition
-// variables, which hold no resources and need no clean-up.
+// What the fair lock's algorithm needs of Windows: a slim lock for the
+// queue, and WaitOnAddress for a waiter's sleep (Windows 8 and later, from
+// the synchronization API set), which holds no resources and needs no
+// clean-up.
 #pragma once
 
 #include <windows.h>
+
+#include <atomic>
+#include <cstdint>
 
 namespace zelmic::platform {
 
@@ -14,17 +19,14 @@ struct FairLockNative {
         void lock() noexcept { AcquireSRWLockExclusive(&lock_); }
         void unlock() noexcept { ReleaseSRWLockExclusive(&lock_); }
     };
-    struct Signal {
-        CONDITION_VARIABLE condition;
-        void init() noexcept { InitializeConditionVariable(&condition); }
-        void destroy() noexcept {}
-        void wait(Guard &guard) noexcept { SleepConditionVariableSRW(&condition, &guard.lock_, INFINITE, 0); }
-        void notify() noexcept { WakeConditionVariable(&condition); }
-    };
+    static void wait(std::atomic<std::uint32_t> *word, std::uint32_t value) noexcept
+    {
+        WaitOnAddress(word, &value, sizeof value, INFINITE);
+    }
+    static void wake(std::atomic<std::uint32_t> *word) noexcept { WakeByAddressSingle(word); }
     using Thread = DWORD;
     static constexpr Thread none = 0; // never a thread's id
     static Thread self() noexcept { return GetCurrentThreadId(); }
-    static void relax() noexcept { SwitchToThread(); }
 };
 
 } // namespace zelmic::platform

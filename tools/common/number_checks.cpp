@@ -6,7 +6,7 @@
 
 namespace zelmic::tool {
 
-CLI::Validator whole_number(std::uint32_t least, std::uint32_t most)
+CLI::Validator whole_number(std::int64_t least, std::int64_t most)
 {
     return CLI::Validator(
         [least, most](std::string &text) -> std::string {
