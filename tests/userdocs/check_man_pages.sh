@@ -44,7 +44,7 @@ check() { # program, sections beyond the common ones, words its page must hold
 
 check zelmic OPTIONS --usb --serial --json identify trace ZELMICSPI_CallMethod zelmicLog.txt TMPDIR ZELMICSPI_DIR \
     "BATCH FILES" --keep-going
-check zelmic-sim "" --link --verbose --replay 0x104 zelmicLog.txt "--ident N" Diagnostics
+check zelmic-sim OPTIONS --link --verbose --replay 0x104 zelmicLog.txt "--ident N" Diagnostics
 # zelmic-sim's page names its values in words of its own (N, MS, FILE).
 sim_text=$(render "$dir/zelmic-sim.1" 200)
 for artefact in TEXT UINT "NUMBER in" REQUIRED; do
