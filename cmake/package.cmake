@@ -1,11 +1,12 @@
 # Packages, made with cpack in a configured build (scripts/package-deb.sh,
 # scripts/package-windows.sh):
-#   Linux     three Debian packages from the install components:
+#   Linux     Debian packages from the install components:
 #             libzelmicspi1 (runtime), libzelmicspi-dev (development),
-#             zelmicspi-tools (tools)
+#             zelmicspi-tools (tools), and libzelmicspi-doc (doc) where the
+#             manual is made
 #   Windows   one zip of the whole installed tree, -win32 or -win64: the
 #             three DLLs, their import libraries in both formats, the
-#             headers, zelmic.exe and README.md
+#             headers, zelmic.exe, README.md and the manual (docs/)
 set(CPACK_PACKAGE_NAME zelmicspi)
 set(CPACK_PACKAGE_VENDOR "zelmicspi developers")
 set(CPACK_PACKAGE_CONTACT "zelmicspi developers")
@@ -42,9 +43,15 @@ else()
     set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
     set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME zelmicspi-tools)
     set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
+    set(CPACK_DEBIAN_DOC_PACKAGE_NAME libzelmicspi-doc)
+    set(CPACK_DEBIAN_DOC_PACKAGE_SECTION doc)
+    set(CPACK_DEBIAN_DOC_PACKAGE_ARCHITECTURE all)
 endif()
 
 set(CPACK_COMPONENTS_ALL runtime development tools)
+if(ZELMICSPI_DOCS_INSTALLED AND NOT WIN32)
+    list(APPEND CPACK_COMPONENTS_ALL doc)
+endif()
 include(CPack)
 cpack_add_component(runtime DISPLAY_NAME "Libraries"
     DESCRIPTION "The zelmicspi library and the quenvoUSB and quenvoSerial transports")
@@ -52,3 +59,5 @@ cpack_add_component(development DISPLAY_NAME "Development files" DEPENDS runtime
     DESCRIPTION "Headers, the CMake package and zelmicspi.pc for building applications")
 cpack_add_component(tools DISPLAY_NAME "Tools" DEPENDS runtime
     DESCRIPTION "zelmic, the command-line tool, and zelmic-sim, the instrument simulator")
+cpack_add_component(doc DISPLAY_NAME "Manual"
+    DESCRIPTION "The zelmicspi manual as HTML: the guide, and a page for every call of the library and its transports")

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Make the Debian packages (libzelmicspi1, libzelmicspi-dev, zelmicspi-tools)
-# in build-deb/packages, from a build configured for /usr.
+# Make the Debian packages (libzelmicspi1, libzelmicspi-dev, zelmicspi-tools,
+# libzelmicspi-doc) in build-deb/packages, from a build configured for /usr.
 #
 #   scripts/package-deb.sh           make the packages
 #   scripts/package-deb.sh --check   make them, install them, check the
@@ -20,7 +20,7 @@ build=$top/build-deb
 # Only what the packages hold is built: installing does not build "all".
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
     -DZELMICSPI_WERROR=ON -DZELMICSPI_BUILD_TESTS=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target zelmicspi quenvoUSB quenvoSerial zelmic zelmic-sim man
+cmake --build "$build" -j"$(nproc)" --target zelmicspi quenvoUSB quenvoSerial zelmic zelmic-sim man docs
 rm -rf "$build/packages"
 (cd "$build" && cpack -G DEB)
 packages=("$build"/packages/*.deb)
@@ -32,7 +32,7 @@ done
 
 [ "${1:-}" = "--check" ] || exit 0
 
-names=(libzelmicspi1 libzelmicspi-dev zelmicspi-tools)
+names=(libzelmicspi1 libzelmicspi-dev zelmicspi-tools libzelmicspi-doc)
 for name in "${names[@]}"; do
     if dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q "install ok installed"; then
         echo "package-deb.sh: $name is installed already; --check installs and removes its own" >&2

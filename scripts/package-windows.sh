@@ -3,7 +3,8 @@
 # makes (made here when they are missing), and check that each is complete
 # and of its own architecture: the three DLLs, their import libraries in both
 # formats, the headers, zelmic.exe, the .NET assembly with its XML docs (the
-# same file in both, built for any CPU) and README.md.
+# same file in both, built for any CPU), README.md and the manual, docs/ (the
+# HTML of a Linux build, build-docs, made here: a cross build makes none).
 #
 #   build-win/packages/zelmicspi-<version>-win32.zip     32-bit x86, the primary one
 #   build-win64/packages/zelmicspi-<version>-win64.zip   64-bit x64, for 64-bit hosts
@@ -27,6 +28,7 @@ package() {
         cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
             -DZELMICSPI_WERROR=ON -DZELMICSPI_BUILD_TESTS=OFF >/dev/null
     fi
+    cmake -S "$top" -B "$build" -DZELMICSPI_MANUAL_HTML="$manual" >/dev/null
     cmake --build "$build" -j"$(nproc)"
     rm -rf "$build/packages"
     (cd "$build" && cpack -G ZIP)
@@ -51,7 +53,7 @@ package() {
         include/zelmicspi.h include/zelmicspi_version.h include/quenvo.h include/quenvoUSB.h
         include/quenvoSerial.h
         bin/Zelmicspi.dll bin/Zelmicspi.xml
-        README.md
+        README.md docs/index.html docs/zelmicspi_8h.html docs/quenvoUSB_8h.html docs/quenvoSerial_8h.html
     )
     local listing missing=() file
     listing=$(unzip -Z1 "$zip")
@@ -80,6 +82,11 @@ package() {
 }
 
 "$top/scripts/install-deps.sh" --windows
+# The manual, from a Linux build that makes only it.
+manual=$top/build-docs/docs/html
+cmake -S "$top" -B "$top/build-docs" -DZELMICSPI_BUILD_TESTS=OFF -DZELMICSPI_BUILD_TOOLS=OFF \
+    -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+cmake --build "$top/build-docs" --target docs
 case "${1:-}" in
 --x86) package x86 "$(realpath -m "${2:-$top/build-win}")" ;;
 --x64) package x64 "$(realpath -m "${2:-$top/build-win64}")" ;;
