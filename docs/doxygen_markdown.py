@@ -82,7 +82,9 @@ def convert_link(name, match):
     converted = link_target(name, target)
     if converted is None:
         return text
-    return "[%s](%s)" % (text, converted)
+    # Doxygen 1.9.4 makes no reference of a link whose text runs across
+    # lines: the link goes on one line.
+    return "[%s](%s)" % (" ".join(text.split()), converted)
 
 
 CODE_SPAN = re.compile(r"`([^`\n]+)`")

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Every link inside the HTML manual leads somewhere: each relative href or
 src names a file of the manual, and each #anchor one of that file's ids (or
-names).
+names); and no reference was left unmade, as "@ref" in a page's text.
 
     check_html_links.py HTML_DIRECTORY
 
@@ -20,6 +20,12 @@ class Page(html.parser.HTMLParser):
         super().__init__(convert_charrefs=True)
         self.links = []
         self.anchors = set()
+        self.unmade = []
+
+    def handle_data(self, data):
+        # A reference Doxygen could not make is left as its words.
+        if "@ref " in data or "\\ref " in data:
+            self.unmade.append(data.strip()[:60])
 
     def handle_starttag(self, tag, attrs):
         attributes = dict(attrs)
@@ -41,6 +47,8 @@ def broken_links(root):
     pages = {path: parse(path) for path in sorted(root.rglob("*.html"))}
     broken = []
     for path, page in pages.items():
+        for text in page.unmade:
+            broken.append("%s: a reference left as text: %s" % (path.relative_to(root), text))
         for link in page.links:
             parts = urllib.parse.urlsplit(link)
             if parts.scheme or parts.netloc:
