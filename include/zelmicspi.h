@@ -148,15 +148,15 @@
  * its own, so the cut line is never joined to it.
  *
  * Prefixes:
- * - ">>>" USB request and status, "<<<" USB reply
- * - "BT>" / "BT<" block-mode serial request / reply
- * - "+++" failures and warnings
- * - "TTT" duration of a USB exchange, "TTT <n> Ticks": n is milliseconds,
+ * - `>>>` USB request and status, `<<<` USB reply
+ * - `BT>` / `BT<` block-mode serial request / reply
+ * - `+++` failures and warnings
+ * - `TTT` duration of a USB exchange, `TTT <n> Ticks`: n is milliseconds,
  *   the difference of the platform's tick count (Windows' GetTickCount(),
  *   POSIX's monotonic clock in milliseconds) from before the request is
  *   written to after the whole reply was read; its resolution is the tick
  *   count's (on Windows typically 10 to 16 ms)
- * - "III" the typed call being made, "***" CallMethod
+ * - `III` the typed call being made, `***` CallMethod
  *
  * @section zelmicspi_exceptions Out of memory
  * Exceptions never leave any call. Out of memory abandons a call at once:

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """The manual as users meet it: its front page is the guide, and every call
 the public headers declare (the library's and both transports') has its
-place in the HTML reference and a section-3 manual page.
+place in the HTML reference and a section-3 manual page; the headers' pages
+render without a warning.
 
     check_reference_pages.py DOCS_BUILD_DIRECTORY HEADER...
 """
+import os
 import pathlib
 import re
+import subprocess
 import sys
 
 DECLARATION = re.compile(r"^(?:ZELMICSPI|QUENVO)_API\s[^(;]*?\b(\w+)\s*\(", re.M)
@@ -33,6 +36,12 @@ def main():
                 problems.append("%s: no entry for %s in %s" % (header, call, html.name))
             if not (docs / "man" / "man3" / (call + ".3")).is_file():
                 problems.append("no section-3 page for %s" % call)
+    # The headers' section-3 pages render without a complaint from troff.
+    for page in sorted((docs / "man" / "man3").glob("*.h.3")):
+        rendered = subprocess.run(["man", "--warnings", "-l", str(page)], capture_output=True, text=True,
+                                  env=dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80"))
+        if rendered.returncode != 0 or rendered.stderr.strip():
+            problems.append("%s does not render cleanly: %s" % (page.name, rendered.stderr.strip()[:200]))
     for problem in problems:
         print("check_reference_pages.py: " + problem, file=sys.stderr)
     print("%d calls" % len(calls))
