@@ -2,7 +2,9 @@
  * @file zelmicspi.h
  * @brief zelmicspi - talk to a portable gas analyser over USB or an RS-232 line.
  *
- * This header is the manual of the library. The library never opens a
+ * This header is the reference of the library's calls; the manual's guide
+ * (docs/index.md, the front page of the HTML manual) leads to it and to the
+ * topics around it. The library never opens a
  * connection itself: the application opens one through a transport library
  * (quenvoUSB for USB, quenvoSerial for the serial line) and passes the device
  * handle it got to every call below.
