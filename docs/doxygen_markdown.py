@@ -83,8 +83,12 @@ def convert_link(name, match):
     if converted is None:
         return text
     # Doxygen 1.9.4 makes no reference of a link whose text runs across
-    # lines: the link goes on one line.
-    return "[%s](%s)" % (" ".join(text.split()), converted)
+    # lines, and shows a code span in a reference's text as its backticks:
+    # the link goes on one line, in plain words.
+    text = " ".join(text.split())
+    if converted.startswith("@ref "):
+        text = text.replace("`", "")
+    return "[%s](%s)" % (text, converted)
 
 
 CODE_SPAN = re.compile(r"`([^`\n]+)`")
