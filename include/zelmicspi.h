@@ -20,6 +20,22 @@
  *   the serial transport's block mode for the whole process.
  * - ZELMICSPI_Close() (or `QUENVOUSB_Close`, `QUENVOSERIAL_Close`) closes it.
  *
+ * Both Open calls also reach a line at a serial device server: the device
+ * `socket://HOST:PORT` is the line's bytes on a plain TCP connection (a
+ * server in raw mode), `rfc2217://HOST:PORT` Telnet with the COM port option
+ * (RFC 2217), which also sets the server's line to the open's rate, 8N1,
+ * without flow control, and purges it on a purge. HOST is a name, an IPv4
+ * address or an IPv6 address in brackets (`[::1]`). An open gives up after
+ * 3 s (resolving, connecting, and the option's negotiation); a server that
+ * refuses the option, or reports other line settings, fails it with
+ * `QUENVO_ERR_OPEN`. Everything else is as on a local line: the handles,
+ * time-outs, purges and result codes; a connection the server closes is a
+ * vanished device (`QUENVO_ERR_IO`, the library's -2 on USB), and a new open
+ * connects again. A close waits up to 0.5 s for the server to end the
+ * connection, so that an open right after it finds the server free. The
+ * library only connects, to the address the application names, and never
+ * listens; neither kind of connection is authenticated or encrypted.
+ *
  * Their result codes (quenvo.h): 0 `QUENVO_OK`; -100 `QUENVO_ERR_HANDLE`
  * (handle not open); -101 `QUENVO_ERR_OPEN` (the device can't be opened or
  * configured); -102 `QUENVO_ERR_NO_HANDLE` (no free handle); -103

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Build the library and the zelmic tool, and run the tool's demo against the
-# built-in instrument simulator: identify, read the settings, write one, list
-# the boxes, show the trace.
+# built-in instrument simulator: identify, read the settings, write a changed
+# NO2 addition, read it back and restore it, list the boxes, show the trace.
 #
 # Only the demo writes to stdout; each stage, and the build's own progress,
 # go to stderr, so `scripts/demo.sh >/dev/null` still shows what it is doing.

@@ -8,7 +8,7 @@
 #   scripts/fuzz.sh [seconds] [target...]
 #
 # seconds: how long each target runs (default 20; 0 only builds). Targets:
-# library, transports, serial_frame, usb_frame, sim_protocol, tool_text (default: all). Each starts
+# library, transports, serial_frame, usb_frame, sim_protocol, tool_text, telnet (default: all). Each starts
 # from its seeds in fuzz/corpus/<target> and keeps what it finds in
 # build-fuzz/corpus/<target>; an input that breaks a target is written to
 # build-fuzz/crashes/ and the script fails.

@@ -1,7 +1,9 @@
-// One open serial device (a tty on POSIX, a COM port on Windows), the only
-// part of the transports that touches the operating system. The build picks
-// one implementation: drivers/posix/port.cpp or drivers/win32/port.cpp.
-// Every result is a QUENVO_ code; OS errors are mapped where they happen.
+// One open serial device: a local line (a tty on POSIX, a COM port on
+// Windows) or a line at a serial device server (network_port.h). Only the
+// local line's port and the network port's Socket touch the operating
+// system; the build picks their implementations from drivers/posix/ or
+// drivers/win32/. Every result is a QUENVO_ code; OS errors are mapped where
+// they happen.
 //
 // Deadlines are absolute values of monotonic_ms(), and a wait lasts until
 // the deadline has wholly passed. A deadline that has
@@ -37,7 +39,10 @@ public:
     // a second opener would take bytes out of our exchanges. The rate is
     // checked before the device is touched. QUENVO_OK, QUENVO_ERR_ARGUMENT
     // (unsupported rate) or QUENVO_ERR_OPEN (missing, busy, not a serial
-    // device, or the rate or line settings not taken).
+    // device, or the rate or line settings not taken; for a network name,
+    // no connection or no agreement with the server). A name with a
+    // network scheme (network_address.h) opens a network port, any other
+    // name a local line (port_open.cpp).
     static std::int32_t open(const char *device, std::uint32_t baud, std::unique_ptr<Port> &port);
 
     // Write what the device takes at once, at most length bytes (length > 0);
@@ -57,6 +62,14 @@ public:
     // (input) and written bytes not yet sent (output). QUENVO_OK or
     // QUENVO_ERR_IO.
     virtual std::int32_t purge(bool input, bool output) = 0;
+
+    // In a forked child, with no other thread: any lock of the port's own,
+    // which a thread of the parent may have held, made anew.
+    virtual void after_fork_in_child() noexcept {}
 };
+
+// A local line, as Port::open describes it; from drivers/posix/port.cpp or
+// drivers/win32/port.cpp.
+std::int32_t open_line_port(const char *device, std::uint32_t baud, std::unique_ptr<Port> &port);
 
 } // namespace quenvo

@@ -32,9 +32,13 @@ extern "C" {
 /**
  * Open a serial device and store its handle in *handle. The device is a tty
  * path (on Windows `COM3` or `\\.\COM3`), set raw 8N1 at baudRate (0: 115200);
- * the input waiting on the line is discarded. Results as QUENVOUSB_Open().
+ * the input waiting on the line is discarded. A serial device server's line
+ * is named socket://HOST:PORT or rfc2217://HOST:PORT, as for
+ * QUENVOUSB_Open(); over RFC 2217 each exchange's discard of stale input
+ * purges the server's too. Results as QUENVOUSB_Open().
  *
- * @param device the device's path or name
+ * @param device a tty path, a COM port, or a device server's line
+ *        (socket://HOST:PORT, rfc2217://HOST:PORT)
  * @param baudRate one of #QUENVO_BAUD_RATES, or 0 for #QUENVO_DEFAULT_BAUD
  * @param[out] handle #QUENVOSERIAL_HANDLE_BIT | the lowest free slot; left
  *             alone on failure

@@ -40,7 +40,18 @@ extern "C" {
  * earlier user's late reply) is discarded. Returns 0, QUENVO_ERR_ARGUMENT (NULL pointer, unsupported rate),
  * QUENVO_ERR_OPEN or QUENVO_ERR_NO_HANDLE.
  *
- * @param device the device's path or name
+ * A line at a serial device server is named socket://HOST:PORT (raw TCP:
+ * the rate is checked but the server keeps its own) or rfc2217://HOST:PORT
+ * (Telnet with the COM port option: the server's line is set to baudRate,
+ * 8N1, no flow control, and Purge purges it too). HOST is a name, an IPv4
+ * address or [IPV6]. The open connects within 3 s, the option agreed and the
+ * settings confirmed, or fails with QUENVO_ERR_OPEN; a malformed name fails
+ * the same way. The connection sends each write at once (no Nagle delay)
+ * and is kept alive; a server that closes it is a vanished device
+ * (QUENVO_ERR_IO). Close waits up to 0.5 s for the server to end it.
+ *
+ * @param device a tty path, a COM port, or a device server's line
+ *        (socket://HOST:PORT, rfc2217://HOST:PORT)
  * @param baudRate one of #QUENVO_BAUD_RATES, or 0 for #QUENVO_DEFAULT_BAUD
  * @param[out] handle the lowest free USB device id, 0 to
  *             #QUENVOUSB_MAX_HANDLE; left alone on failure

@@ -11,27 +11,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <optional>
 
 #include "quenvo.h"
+#include "poll_wait.h"
 #include "serial_line.h"
 
 namespace quenvo {
 
-namespace {
-
-std::uint64_t monotonic_us() noexcept
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
-}
-
-} // namespace
-
-std::uint64_t monotonic_ms() noexcept { return (monotonic_us() + 999u) / 1000u; }
+std::uint64_t monotonic_ms() noexcept { return (posix::monotonic_us() + 999u) / 1000u; }
 
 // glibc drops a shared object's handlers when it is unloaded, so a
 // transport's dlclose leaves none pointing into unmapped code.
@@ -42,43 +31,8 @@ void on_fork(void (*prepare)(), void (*parent)(), void (*child)()) noexcept
 
 namespace {
 
-// Milliseconds poll may sleep before the deadline: 0 once it has passed.
-// Counted in microseconds and rounded up, so that a wait never ends a
-// fraction of a millisecond before its deadline.
-int poll_timeout(std::uint64_t deadline)
-{
-    const std::uint64_t now = monotonic_us();
-    if (deadline > UINT64_MAX / 1000u)
-        return INT_MAX;
-    const std::uint64_t end = deadline * 1000u;
-    if (now >= end)
-        return 0;
-    return static_cast<int>(std::min<std::uint64_t>((end - now + 999u) / 1000u, INT_MAX));
-}
-
-enum class Wait { ready, timeout, error };
-
-// Wait for events on fd until the deadline. A hang-up or error condition
-// counts as ready: the read or write that follows reports it.
-Wait wait_for(int fd, short events, std::uint64_t deadline)
-{
-    for (;;) {
-        const int timeout = poll_timeout(deadline);
-        pollfd entry{fd, events, 0};
-        const int ready = ::poll(&entry, 1, timeout);
-        if (ready > 0)
-            return (entry.revents & POLLNVAL) ? Wait::error : Wait::ready;
-        if (ready == 0) {
-            // poll counts whole milliseconds; only a zero wait proves the
-            // deadline has passed.
-            if (timeout == 0)
-                return Wait::timeout;
-            continue;
-        }
-        if (errno != EINTR)
-            return Wait::error;
-    }
-}
+using posix::Wait;
+using posix::wait_for;
 
 // What a wait that did not find the descriptor ready ends the call with: a
 // deadline that passed is a short count (the caller sees what it got), an
@@ -162,7 +116,7 @@ private:
 
 } // namespace
 
-std::int32_t Port::open(const char *device, std::uint32_t baud, std::unique_ptr<Port> &port)
+std::int32_t open_line_port(const char *device, std::uint32_t baud, std::unique_ptr<Port> &port)
 {
     speed_t speed{};
     if (!posix::termios_speed(baud == 0 ? QUENVO_DEFAULT_BAUD : baud, speed))

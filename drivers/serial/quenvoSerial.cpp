@@ -59,7 +59,11 @@ public:
     // In a forked child. The lock may be held by a thread of the parent for
     // a whole exchange, up to its time-out: made anew, unlocked. The scratch
     // area it guards holds nothing between exchanges.
-    void after_fork_in_child() noexcept { exchange_mutex_.make_anew_in_child(); }
+    void after_fork_in_child() noexcept
+    {
+        exchange_mutex_.make_anew_in_child();
+        port_->after_fork_in_child();
+    }
 
 private:
     std::int32_t send(const std::uint8_t *request, std::uint32_t requestLength, std::uint64_t deadline)

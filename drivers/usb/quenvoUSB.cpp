@@ -101,6 +101,7 @@ public:
         write_mutex_.make_anew_in_child();
         read_mutex_.make_anew_in_child();
         begin_ = end_ = 0;
+        port_->after_fork_in_child();
     }
 
 private:

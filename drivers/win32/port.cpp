@@ -185,7 +185,7 @@ private:
 
 } // namespace
 
-std::int32_t Port::open(const char *device, std::uint32_t baud, std::unique_ptr<Port> &port)
+std::int32_t open_line_port(const char *device, std::uint32_t baud, std::unique_ptr<Port> &port)
 {
     const std::uint32_t rate = baud == 0 ? QUENVO_DEFAULT_BAUD : baud;
     if (!is_supported_baud(rate))

@@ -49,6 +49,18 @@ for name in zelmicspi quenvoUSB quenvoSerial; do
     [ "$soname" = "lib$name.so.$major" ] || fail "lib$name.so has SONAME '$soname', not lib$name.so.$major"
     [ -f "$libdir/lib$name.so.$version" ] || fail "no lib$name.so.$version in $libdir"
 done
+# The headers in a folder of their own, none among other packages' headers.
+headers=(zelmicspi.h zelmicspi_version.h quenvo.h quenvoUSB.h quenvoSerial.h)
+for header in "${headers[@]}"; do
+    [ -f "$prefix/include/zelmicspi/$header" ] || fail "no $header in $prefix/include/zelmicspi"
+    [ ! -e "$prefix/include/$header" ] || fail "$header is installed in $prefix/include itself"
+done
+read -r cflags <<<"$(pkg-config --cflags-only-I zelmicspi)"
+[ "$cflags" = "-I$prefix/include/zelmicspi" ] ||
+    fail "zelmicspi.pc has Cflags '$cflags', not -I$prefix/include/zelmicspi"
+# The licence: a Debian package's copyright file, or the tree's own.
+[ -f "$prefix/share/doc/zelmicspi/LICENSE" ] || [ -f "$prefix/share/doc/libzelmicspi$major/copyright" ] ||
+    fail "no licence under $prefix/share/doc"
 for program in zelmic zelmic-sim; do
     [ -x "$prefix/bin/$program" ] || fail "$program is not installed in $prefix/bin"
 done
@@ -60,7 +72,8 @@ for name in zelmicspi quenvoUSB quenvoSerial; do
 done
 [ "$("$prefix/bin/zelmic" --version)" = "zelmic $version" ] || fail "zelmic --version does not say $version"
 for page in zelmic zelmic-sim; do
-    [ -f "$prefix/share/man/man1/$page.1" ] || fail "no manual page $page.1 in $prefix/share/man/man1"
+    # A Debian package's are compressed.
+    [ -f "$prefix/share/man/man1/$page.1" ] || [ -f "$prefix/share/man/man1/$page.1.gz" ] || fail "no manual page $page.1 in $prefix/share/man/man1"
 done
 [ -f "$prefix/share/bash-completion/completions/zelmic" ] ||
     fail "zelmic's bash completion is not in $prefix/share/bash-completion/completions"

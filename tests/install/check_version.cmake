@@ -1,11 +1,13 @@
 # One version everywhere: the header's macros, zelmicspi.pc, the libraries'
 # SONAMEs, the tool's --version, the DLL's version resource and the Python
 # package (its version, and the major version its library lookup asks for)
-# must all say the project's version. Run as
+# and NEWS.md must all say the project's version; and the home page is the
+# project's wherever it is written. Run as
 #
 #   cmake -DVERSION=x.y.z -DHEADERS="zelmicspi.h|zelmicspi_version.h"
 #         [-DPC=zelmicspi.pc] [-DLIBRARIES="lib1.so|..."] [-DTOOL=zelmic]
-#         [-DRC=zelmicspi.rc] [-DPYTHON=python/] -P check_version.cmake
+#         [-DRC=zelmicspi.rc] [-DPYTHON=python/] [-DNEWS=NEWS.md]
+#         [-DHOMEPAGE=URL [-DDEBIAN=debian/]] -P check_version.cmake
 #
 # Each fact is read from the file that ships, so a number written by hand in
 # one of them shows up here when the project's version moves on.
@@ -82,6 +84,26 @@ if(PYTHON)
     expect("zelmicspi.__version__" "${line}" "__version__ = \"${VERSION}\"")
     file(STRINGS "${PYTHON}/src/zelmicspi/_library.py" line REGEX "^ABI_MAJOR *=")
     expect("zelmicspi ABI_MAJOR" "${line}" "ABI_MAJOR = ${major}")
+endif()
+
+# The news's newest heading is the version being made, and the Debian
+# changelog is made from it.
+if(NEWS)
+    file(STRINGS "${NEWS}" line REGEX "^## " LIMIT_COUNT 1)
+    string(REGEX REPLACE "^## ([^ ]*).*" "\\1" value "${line}")
+    expect("NEWS.md's first heading" "${value}" "${VERSION}")
+endif()
+
+# The home page, written once for each kind of metadata that carries it.
+if(HOMEPAGE)
+    if(PYTHON)
+        file(STRINGS "${PYTHON}/pyproject.toml" line REGEX "^Homepage *=")
+        expect("pyproject.toml's Homepage" "${line}" "Homepage = \"${HOMEPAGE}\"")
+    endif()
+    if(DEBIAN)
+        file(STRINGS "${DEBIAN}/control" line REGEX "^Homepage:")
+        expect("debian/control's Homepage" "${line}" "Homepage: ${HOMEPAGE}")
+    endif()
 endif()
 
 if(failures)

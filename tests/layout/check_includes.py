@@ -18,6 +18,7 @@ from pathlib import Path
 # Each layer and the layers it may include from, besides itself. The order
 # is from the bottom up; a layer never names one after it.
 COMMON = ["common/wire", "common/frames", "common/trace_texts", "common/thread_safety", "common/descriptors",
+          "common/network_address",
           "common/mingw_runtime"]
 ALLOWED = {
     "common/wire": [],
@@ -26,6 +27,7 @@ ALLOWED = {
     "common/descriptors": [],
     "common/mingw_runtime": [],
     "common/frames": ["common/wire"],
+    "common/network_address": [],
     "include": [],
     "drivers/include": [],
     "drivers": ["drivers/include", *COMMON],
@@ -103,7 +105,7 @@ def main(repository: Path) -> int:
                 # Of two headers by one name, the one the includer may see.
                 allowed = [h for h in found if layer_of(h) in [own, *ALLOWED[own]]]
                 if not found:
-                    continue  # generated (zelmicspi_version.h) or a system header
+                    continue  # a system header
                 target = (allowed or found)[0]
             layer = layer_of(target)
             if layer != own and layer not in ALLOWED[own]:

@@ -124,16 +124,23 @@ TEST_F(Zelmic, DemoOnAFreshMachine)
 {
     Outcome people = zelmic({"demo"});
     expect_success(people);
-    for (const char *line : {"ident                 0x1234 (4660)", "box serial            4D 3C 2B 1A",
-                             "NO2 addition          10 21 32 43 54 65 76", "O2 reference          A0 B1 C2 D3 E4 F5 06",
-                             "NO2 addition written  10 21 32 43 54 65 76", "boxes                 0x0111 0x0222 0x0333",
-                             "trace:", "  III SET QUENVO_NO2_ADDITION", "  III GET QUENVO_LIST_BOX"})
+    // The write is seen to take effect: a changed value, read back, then
+    // the one found written again.
+    for (const char *line :
+         {"ident                  0x1234 (4660)", "box serial             4D 3C 2B 1A",
+          "NO2 addition           10 21 32 43 54 65 76", "O2 reference           A0 B1 C2 D3 E4 F5 06",
+          "NO2 addition written   10 21 32 43 54 65 77", "NO2 addition read      10 21 32 43 54 65 77 (as written)",
+          "NO2 addition restored  10 21 32 43 54 65 76", "boxes                  0x0111 0x0222 0x0333", "trace:",
+          "  III SET QUENVO_NO2_ADDITION", "  >>> 21 32 43 54 65 77", "  <<< 10 21 32 43 54 65 77",
+          "  >>> 21 32 43 54 65 76", "  III GET QUENVO_LIST_BOX"})
         EXPECT_TRUE(has_line(people.out, line)) << line << "\n" << people.out;
 
     Outcome script = zelmic({"demo", "--json"});
     expect_success(script);
     nlohmann::json document = json_of(script);
-    EXPECT_EQ(document["no2_addition_written"], document["no2_addition"]);
+    EXPECT_NE(document["no2_addition_written"], document["no2_addition"]);
+    EXPECT_EQ(document["no2_addition_read_back"], document["no2_addition_written"]);
+    EXPECT_EQ(document["no2_addition_restored"], document["no2_addition"]);
     EXPECT_EQ(document["box_count"], 3);
     EXPECT_TRUE(document["trace"].is_array());
 }

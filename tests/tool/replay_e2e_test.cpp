@@ -104,7 +104,7 @@ TEST_F(Zelmic, ATraceFileTheLibraryWroteReplays)
     const Outcome replayed = zelmic({"--usb", replay.path(), "--log", "demo"});
     expect_success(replayed);
     EXPECT_EQ(steady(replayed.out), steady(live.out));
-    EXPECT_NE(replayed.out.find("serial number         77"), std::string::npos) << replayed.out;
+    EXPECT_NE(replayed.out.find("serial number          77"), std::string::npos) << replayed.out;
 }
 
 } // namespace

@@ -16,7 +16,7 @@ TEST_F(Zelmic, TraceReadsTheLibrarysFileOneRowPerExchange)
     const Outcome rows = zelmic({"trace"});
     expect_success(rows);
     const std::vector<std::string> lines = lines_of(rows.out);
-    ASSERT_EQ(lines.size(), 7u) << rows.out; // ident, serial number and five typed calls
+    ASSERT_EQ(lines.size(), 9u) << rows.out; // ident, serial number and seven typed calls
     for (const std::string &line : lines)
         EXPECT_EQ(line.rfind("#", 0), 0u) << line;
     EXPECT_NE(lines[2].find("GET QUENVO_SERIAL | > 4F 34 12 E8 03 00 00 00 21 (read 0x2100 QUENVO_SERIAL, ident "
@@ -35,14 +35,15 @@ TEST_F(Zelmic, TraceReadsTheLibrarysFileOneRowPerExchange)
     }
     EXPECT_EQ(calls, (std::vector<std::string>{"", "", "III GET QUENVO_SERIAL", "III GET QUENVO_NO2_ADDITION",
                                                "III GET QUENVO_O2REF", "III SET QUENVO_NO2_ADDITION",
+                                               "III GET QUENVO_NO2_ADDITION", "III SET QUENVO_NO2_ADDITION",
                                                "III GET QUENVO_LIST_BOX"}));
 
     const Outcome summary = zelmic({"trace", "--summary", "--json"});
     expect_success(summary);
     const nlohmann::json counts = json_of(summary);
-    EXPECT_EQ(counts["exchanges"], 7);
-    EXPECT_EQ(counts["commands"]["write 0x2506 QUENVO_NO2_ADDITION"], 1);
-    EXPECT_EQ(counts["duration_ms"]["timed"], 7);
+    EXPECT_EQ(counts["exchanges"], 9);
+    EXPECT_EQ(counts["commands"]["write 0x2506 QUENVO_NO2_ADDITION"], 2);
+    EXPECT_EQ(counts["duration_ms"]["timed"], 9);
 }
 
 TEST_F(Zelmic, TraceShowsOtherLinesAsTheyStand)

@@ -37,8 +37,11 @@ export WINEPREFIX="$build/wine"
 cmake -S "$top" -B "$build/linux-sim" -DZELMICSPI_BUILD_TESTS=OFF -DZELMICSPI_WERROR=ON
 cmake --build "$build/linux-sim" --target zelmic-sim -j "$(nproc)"
 
+# Optimised and with debug information: the zips are made from these builds
+# (scripts/package-windows.sh), so the DLLs tested are the ones shipped, and
+# their debug information goes into the zips' .debug files.
 cmake -S "$top" -B "$build" \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZELMICSPI_WERROR=ON \
     -DZELMICSPI_BUILD_TOOLS=ON \
     -DZELMICSPI_WINDOWS_E2E_SIM="$build/linux-sim/tools/zelmic-sim/zelmic-sim"

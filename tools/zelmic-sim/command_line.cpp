@@ -50,6 +50,8 @@ std::string problem(const CLI::App &app, const Settings &settings)
         return tool::unexpected_word(app.remaining().front()) + " (see zelmic-sim --help)";
     if (settings.options.block_mode && settings.options.framing != Framing::serial)
         return "--block-mode needs --serial";
+    if (settings.rfc2217 && !settings.listen)
+        return "--rfc2217 needs --listen";
     try {
         check_diagnostic_flags(settings.diagnostics, settings.options);
     } catch (const std::invalid_argument &bad) {

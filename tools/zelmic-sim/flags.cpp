@@ -57,6 +57,10 @@ CLI::Validator non_empty_path()
         [](const std::string &text) -> std::string { return text.empty() ? "the path is empty" : ""; }, "");
 }
 
+// The host --listen takes when given a port alone: loopback, so that the
+// simulator is reached from elsewhere only when told to be.
+constexpr const char *default_listen_host = "127.0.0.1";
+
 } // namespace
 
 CLI::Option *FlagDeclaration::with_value(CLI::Option *option) const
@@ -115,6 +119,25 @@ void FlagDeclaration::unmatched_answer(UnmatchedAnswer &target)
     with_value(app_.add_option_function<std::string>(flag_.name, given, flag_.help)->transform(silence_or_status()));
 }
 
+void FlagDeclaration::listen_address(std::optional<quenvo::network_address::Address> &target)
+{
+    const auto given = [&target](const std::string &text) {
+        quenvo::network_address::Address address;
+        // Checked by the transform below; this only keeps what it took.
+        if (quenvo::network_address::parse_host_port(text, default_listen_host, address))
+            target = address;
+    };
+    const CLI::Validator check(
+        [](const std::string &text) -> std::string {
+            quenvo::network_address::Address address;
+            if (quenvo::network_address::parse_host_port(text, default_listen_host, address))
+                return "";
+            return "'" + tool::echoed(text) + "' is not an address to listen at (HOST:PORT, [IPV6]:PORT, or PORT)";
+        },
+        "");
+    with_value(app_.add_option_function<std::string>(flag_.name, given, flag_.help)->check(check));
+}
+
 const std::vector<Flag> &flags()
 {
     using D = FlagDeclaration;
@@ -139,6 +162,19 @@ const std::vector<Flag> &flags()
          [](D &flag, Settings &s) { flag.path(s.link); }},
         {"--verbose", nullptr, general, "show on stderr every byte received and sent",
          [](D &flag, Settings &s) { flag.on(s.verbose); }},
+        {"--listen", "ADDRESS", general,
+         "also serve the pty over TCP at ADDRESS (HOST:PORT,\n"
+         "[IPV6]:PORT, or PORT on 127.0.0.1; port 0 takes a\n"
+         "free one), one client at a time, as a serial device\n"
+         "server does: the first line printed is then the name\n"
+         "to open, socket://HOST:PORT. No authentication and no\n"
+         "encryption: listen beyond loopback only where every\n"
+         "host may reach the instrument",
+         [](D &flag, Settings &s) { flag.listen_address(s.listen); }},
+        {"--rfc2217", nullptr, general,
+         "with --listen: speak Telnet with the COM port option\n"
+         "(RFC 2217), opened as rfc2217://HOST:PORT",
+         [](D &flag, Settings &s) { flag.on(s.rfc2217); }},
 
         {"--stray", "N", faults, "send N bytes (never 0x22) before each reply frame",
          [](D &flag, Settings &s) { flag.number(s.options.faults.stray_bytes, 0, UINT32_MAX); }},

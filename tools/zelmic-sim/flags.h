@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "diagnostics.h"
+#include "network_address.h"
 #include "replay.h"
 #include "simulator.h"
 
@@ -26,6 +28,8 @@ struct Settings {
     DiagnosticOptions diagnostics;
     std::string link;     // --link PATH
     bool verbose = false; // --verbose
+    std::optional<quenvo::network_address::Address> listen; // --listen ADDRESS
+    bool rfc2217 = false; // --rfc2217
 };
 
 struct Flag;
@@ -51,6 +55,8 @@ public:
     void baud_rate(std::uint32_t &target);
     // silence, or a status word to answer with.
     void unmatched_answer(UnmatchedAnswer &target);
+    // An address to listen at: HOST:PORT, [IPV6]:PORT, or PORT on loopback.
+    void listen_address(std::optional<quenvo::network_address::Address> &target);
 
 private:
     template <typename Number>

@@ -1,12 +1,15 @@
 // zelmic-sim: serve the analyser on a pseudo-terminal until SIGINT, SIGTERM
-// or SIGHUP.
-// The first line on stdout is the slave's path, so a script can start the
-// program, read one line and open the device.
+// or SIGHUP, and with --listen over TCP as well.
+// The first line on stdout is the device to open: the slave's path, or with
+// --listen the network name (socket://HOST:PORT, rfc2217://HOST:PORT) with
+// the port listened on, so a script can start the program, read one line and
+// open the device.
 
 #include "command_line.h"
 #include "device_link.h"
 #include "diagnostics.h"
 #include "errors.h"
+#include "network_listener.h"
 #include "traffic_log.h"
 
 #include <cerrno>
@@ -66,7 +69,10 @@ int main(int argc, char **argv)
         std::optional<zelmic::sim::DeviceLink> link;
         if (!line.settings.link.empty())
             link.emplace(line.settings.link, served->device_path());
-        std::printf("%s\n", served->device_path().c_str());
+        std::optional<zelmic::sim::NetworkListener> listener;
+        if (line.settings.listen)
+            listener.emplace(served->device_path(), *line.settings.listen, line.settings.rfc2217);
+        std::printf("%s\n", listener ? listener->device_name().c_str() : served->device_path().c_str());
         std::fflush(stdout);
 
         for (;;) {
@@ -78,6 +84,7 @@ int main(int argc, char **argv)
                 return 1;
             }
         }
+        listener.reset();
         link.reset();
         served.reset();
     } catch (const std::exception &error) {

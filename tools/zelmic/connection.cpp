@@ -5,6 +5,7 @@
 #include <string>
 
 #include "errors.h"
+#include "network_devices.h"
 #include "quenvoSerial.h"
 #include "quenvoUSB.h"
 #include "result_codes.h"
@@ -48,7 +49,10 @@ Connection::Connection(const ConnectionOptions &options, std::ostream &notes)
     if (result != QUENVO_OK) {
         handle_ = ZELMICSPI_INVALID_HANDLE;
         // The transports say only that it failed; the device itself tells why.
-        const std::string cause = result == QUENVO_ERR_OPEN ? serial_devices::open_failure_cause(device) : "";
+        std::string cause;
+        if (result == QUENVO_ERR_OPEN)
+            cause = network_devices::is_network_name(device) ? network_devices::open_failure_cause(device)
+                                                             : serial_devices::open_failure_cause(device);
         throw DeviceError(std::string("can't open ") + link_name(options.link) + " device " + device + ": " +
                               describe_result(result) + (cause.empty() ? "" : ": " + cause),
                           result);

@@ -22,7 +22,9 @@ Subcommand family(const char *path, const char *help) { return {path, help, std:
 const std::vector<Subcommand> &subcommands()
 {
     static const std::vector<Subcommand> table = {
-        {"demo", "identify, read the settings, write one back, list the boxes, show the trace", Action::demo, nullptr,
+        {"demo",
+         "identify, read the settings, write a changed one, read it back, restore it, list the boxes, show the trace",
+         Action::demo, nullptr,
          [](auto handle, auto &, auto &report) { demo(handle, report); }, Identity::not_first},
         {"identify", "ident and serial number of the instrument", Action::identify, polled,
          [](auto handle, auto &, auto &report) { identify(handle, report); }, Identity::not_first},

@@ -424,7 +424,9 @@ def _identify_or_close(instrument: Instrument, identify: bool) -> Instrument:
 
 
 def open_usb(device: Device, baud: int = 0, timeout_ms: Optional[int] = None, *, identify: bool = True) -> Instrument:
-    """Open the instrument on a USB line (a tty path; on Windows ``COM3``).
+    """Open the instrument on a USB line (a tty path; on Windows ``COM3``),
+    or at a serial device server: ``socket://HOST:PORT`` (raw TCP) or
+    ``rfc2217://HOST:PORT`` (Telnet with the COM port option).
 
     ``baud`` 0 is 115200. ``timeout_ms`` sets the read time-out (default
     1000 ms). The instrument is identified on open unless ``identify`` is
@@ -451,7 +453,9 @@ def open_usb(device: Device, baud: int = 0, timeout_ms: Optional[int] = None, *,
 
 
 def open_serial(device: Device, baud: int = 0, block_mode: bool = False, *, identify: bool = True) -> Instrument:
-    """Open the instrument on an RS-232 line (a tty path; on Windows ``COM3``).
+    """Open the instrument on an RS-232 line (a tty path; on Windows
+    ``COM3``), or at a serial device server (``socket://HOST:PORT``,
+    ``rfc2217://HOST:PORT``), as :func:`open_usb`.
 
     ``block_mode`` switches the serial transport's block mode, which is one
     switch for the whole process: opening in one mode while a serial
