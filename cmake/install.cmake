@@ -6,6 +6,8 @@
 #                zelmicspi::quenvoSerial) and zelmicspi.pc
 #   tools        zelmic and zelmic-sim, their manual pages, zelmic's bash
 #                completion
+#   doc          the HTML manual (cmake/install-docs.cmake, which also puts
+#                the section-3 pages with the development files)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 include(${CMAKE_CURRENT_LIST_DIR}/rpath.cmake)
@@ -95,6 +97,8 @@ if(ZELMICSPI_BUILD_TOOLS)
             RENAME zelmic COMPONENT tools)
     endif()
 endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/install-docs.cmake)
 
 # Last, once every program is installed.
 if(WIN32)

@@ -10,18 +10,21 @@ if(NOT ZELMICSPI_HELP2MAN)
 endif()
 
 set(ZELMICSPI_MAN_DIR ${PROJECT_BINARY_DIR}/man)
+# program|the option that prints its whole help: zelmic's --help-all adds
+# every subcommand's page to the main one. Each page's NAME line is in its
+# include file, man/PROGRAM.h2m, after the request that stops hyphenation.
 set(zelmicspi_man_names
-    "zelmic|talk to the gas analyser from the command line"
-    "zelmic-sim|play the gas analyser on a pseudo-terminal")
+    "zelmic|--help-all"
+    "zelmic-sim|--help")
 set(ZELMICSPI_MAN_PAGES)
 foreach(entry IN LISTS zelmicspi_man_names)
     string(REPLACE "|" ";" entry "${entry}")
     list(GET entry 0 program)
-    list(GET entry 1 name)
+    list(GET entry 1 help_option)
     set(page ${ZELMICSPI_MAN_DIR}/${program}.1)
     add_custom_command(OUTPUT ${page}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${ZELMICSPI_MAN_DIR}
-        COMMAND ${ZELMICSPI_HELP2MAN} --no-info --section=1 --name=${name}
+        COMMAND ${ZELMICSPI_HELP2MAN} --no-info --section=1 --help-option=${help_option}
             --include=${PROJECT_SOURCE_DIR}/man/${program}.h2m --output=${page} $<TARGET_FILE:${program}>
         DEPENDS ${program} ${PROJECT_SOURCE_DIR}/man/${program}.h2m
         COMMENT "Making the manual page ${program}.1"

@@ -1,8 +1,9 @@
 # bash completion for zelmic.
 #
 # The words come from the zelmic being completed (zelmic --help, zelmic
-# FAMILY --help), so they are always that program's own subcommands and
-# options. Installed under share/bash-completion/completions, it is loaded
+# FAMILY --help, and for the words no page lists, the baud rates and the
+# command names, zelmic --complete-words), so they are always that
+# program's own subcommands, options and values. Installed under share/bash-completion/completions, it is loaded
 # the first time zelmic is completed; source it to try it by hand.
 
 # Prints "sub NAME" for each subcommand and "opt NAME" or "val NAME" (an
@@ -33,9 +34,10 @@ _zelmic()
     COMPREPLY=()
     command -v "$zelmic" >/dev/null 2>&1 || return 0
 
-    # The subcommand words typed so far, skipping options and their values.
+    # The subcommand words typed so far, skipping options and their values;
+    # whether they follow "help"; and how many arguments follow them.
     local -a path=()
-    local globals words word kind name i
+    local globals words word kind name i asked_help=0 arguments=0
     globals=$(_zelmic_words "$zelmic")
     words=$globals
     for ((i = 1; i < COMP_CWORD; ++i)); do
@@ -49,13 +51,22 @@ _zelmic()
                     ((++i))
                 fi
             fi
+        elif ((${#path[@]} == 0 && !asked_help)) && [[ $word == help ]]; then
+            asked_help=1
         elif grep -qx "sub $word" <<<"$words"; then
             path+=("$word")
             words=$(_zelmic_words "$zelmic" "${path[@]}")
+            arguments=0
+        else
+            ((++arguments))
         fi
     done
 
     local -a candidates=()
+    if [[ $prev == --baud ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "$("$zelmic" --complete-words rates 2>/dev/null)" -- "$cur")
+        return 0
+    fi
     # A tty path (COMn on Windows); --serial may also go without one, then
     # the subcommand follows.
     if [[ $prev == --usb || $prev == --serial ]] && [[ $cur != -* ]]; then
@@ -63,6 +74,12 @@ _zelmic()
         [[ $prev == --usb ]] && return 0
         mapfile -t candidates < <(compgen -W "$(sed -n 's/^sub //p' <<<"$words")" -- "$cur")
         COMPREPLY+=("${candidates[@]}")
+        return 0
+    fi
+    # help SUBCOMMAND...: only the subcommands' words.
+    if ((asked_help)); then
+        [[ $cur == -* ]] && return 0
+        mapfile -t COMPREPLY < <(compgen -W "$(sed -n 's/^sub //p' <<<"$words")" -- "$cur")
         return 0
     fi
     if [[ $cur == -* ]]; then
@@ -73,10 +90,18 @@ _zelmic()
         while read -r kind name; do
             [[ $kind == sub ]] && candidates+=("$name")
         done <<<"$words"
-        # A subcommand without subcommands of its own takes arguments: file
-        # names (zelmic trace FILE) are the ones worth completing.
+        ((${#path[@]} == 0)) && candidates+=(help)
+        # A subcommand without subcommands of its own takes arguments: a
+        # command code first for the generic calls (then hex bytes, which
+        # nothing completes), file names for the others (zelmic trace FILE).
         if ((${#candidates[@]} == 0 && ${#path[@]} > 0)); then
-            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+            case ${path[-1]} in
+            read | write | read-write | call)
+                ((arguments == 0)) &&
+                    mapfile -t COMPREPLY < <(compgen -W "$("$zelmic" --complete-words codes 2>/dev/null)" -- "$cur")
+                ;;
+            *) mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
+            esac
             return 0
         fi
     fi

@@ -2,7 +2,9 @@
  * @file zelmicspi.h
  * @brief zelmicspi - talk to a portable gas analyser over USB or an RS-232 line.
  *
- * This header is the manual of the library. The library never opens a
+ * This header is the reference of the library's calls; the manual's guide
+ * (docs/index.md, the front page of the HTML manual) leads to it and to the
+ * topics around it. The library never opens a
  * connection itself: the application opens one through a transport library
  * (quenvoUSB for USB, quenvoSerial for the serial line) and passes the device
  * handle it got to every call below.
@@ -60,7 +62,8 @@
  *     fprintf(stderr, "failed: %d\n", (int)result);      // see Result codes
  * ZELMICSPI_Close(handle);
  * @endcode
- * examples/identify.c and examples/generic_calls.cpp are whole programs.
+ * The examples @ref identify.c "examples/identify.c" and
+ * @ref generic_calls.cpp "examples/generic_calls.cpp" are whole programs.
  *
  * @section zelmicspi_handles Device handles
  * - 0xFFFFFFFF: invalid (#ZELMICSPI_INVALID_HANDLE)
@@ -163,11 +166,15 @@
  * its own, so the cut line is never joined to it.
  *
  * Prefixes:
- * - ">>>" USB request and status, "<<<" USB reply
- * - "BT>" / "BT<" block-mode serial request / reply
- * - "+++" failures and warnings
- * - "TTT" duration of a USB exchange
- * - "III" the typed call being made, "***" CallMethod
+ * - `>>>` USB request and status, `<<<` USB reply
+ * - `BT>` / `BT<` block-mode serial request / reply
+ * - `+++` failures and warnings
+ * - `TTT` duration of a USB exchange, `TTT <n> Ticks`: n is milliseconds,
+ *   the difference of the platform's tick count (Windows' GetTickCount(),
+ *   POSIX's monotonic clock in milliseconds) from before the request is
+ *   written to after the whole reply was read; its resolution is the tick
+ *   count's (on Windows typically 10 to 16 ms)
+ * - `III` the typed call being made, `***` CallMethod
  *
  * @section zelmicspi_exceptions Out of memory
  * Exceptions never leave any call. Out of memory abandons a call at once:

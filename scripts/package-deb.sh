@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Make the Debian packages (libzelmicspi1, libzelmicspi-dev, zelmicspi-tools,
-# python3-zelmicspi) in build-deb/packages with debhelper, from debian/ and a
+# python3-zelmicspi, zelmicspi-doc) in build-deb/packages with debhelper, from debian/ and a
 # copy of the tree, check them with lintian, which must report nothing, and
 # list what each holds.
 #
@@ -20,7 +20,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build-deb
-names=(libzelmicspi1 libzelmicspi-dev zelmicspi-tools python3-zelmicspi)
+names=(libzelmicspi1 libzelmicspi-dev zelmicspi-tools python3-zelmicspi zelmicspi-doc)
 
 check=no
 case "${1:-}" in

@@ -5,7 +5,8 @@
 # .debug file and a debug link to it, their import libraries in both
 # formats, the headers, zelmicspi.pc (which must give the folders of wherever
 # the zip is unpacked), the .NET assembly with its XML docs (the same file in
-# both, built for any CPU), the manual as HTML, README.md, LICENSE and NEWS.md.
+# both, built for any CPU), the manual as HTML (docs/), README.md, LICENSE and
+# NEWS.md.
 #
 #   build-win/packages/zelmicspi-<version>-win32.zip     32-bit x86, the primary one
 #   build-win64/packages/zelmicspi-<version>-win64.zip   64-bit x64, for 64-bit hosts
@@ -56,7 +57,7 @@ package() {
         include/zelmicspi/quenvoUSB.h include/zelmicspi/quenvoSerial.h
         lib/pkgconfig/zelmicspi.pc lib/cmake/zelmicspi/zelmicspiConfig.cmake
         bin/Zelmicspi.dll bin/Zelmicspi.xml
-        doc/html/index.html
+        docs/index.html docs/zelmicspi_8h.html docs/quenvoUSB_8h.html docs/quenvoSerial_8h.html
         README.md LICENSE NEWS.md
     )
     local listing missing=() file

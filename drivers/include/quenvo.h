@@ -1,5 +1,6 @@
-/*
- * Definitions shared by the two transport libraries, quenvoUSB and
+/**
+ * @file quenvo.h
+ * @brief Definitions shared by the two transport libraries, quenvoUSB and
  * quenvoSerial: the calling convention, the export macro and the result codes.
  * The codes lie outside zelmicspi's own -1 to -6 so that a code passed through
  * the library still tells where it came from.
@@ -9,12 +10,15 @@
 
 #include <stdint.h>
 
+/** The transports' calling convention: __stdcall on 32-bit Windows, as the
+ * library's own calls; empty elsewhere. */
 #if defined(_WIN32) && !defined(_WIN64)
 #define QUENVO_CALL __stdcall
 #else
 #define QUENVO_CALL
 #endif
 
+/** Export macro of the transports' calls. */
 #if defined(_WIN32)
 #if defined(QUENVO_BUILDING)
 #define QUENVO_API
@@ -27,16 +31,19 @@
 #define QUENVO_API
 #endif
 
-#define QUENVO_OK 0
-#define QUENVO_ERR_HANDLE (-100)   /* handle not open or out of range */
-#define QUENVO_ERR_OPEN (-101)     /* device can't be opened or configured */
-#define QUENVO_ERR_NO_HANDLE (-102) /* no free handle */
-#define QUENVO_ERR_IO (-103)       /* I/O error, or the device vanished */
-#define QUENVO_ERR_TIMEOUT (-104)  /* serial: no whole reply frame in time */
-#define QUENVO_ERR_FRAME (-105)    /* serial: bad reply frame (CRC, lead byte) */
-#define QUENVO_ERR_ARGUMENT (-106) /* invalid argument */
+/** @name Result codes of the transports' calls
+ * @{ */
+#define QUENVO_OK 0                 /**< success */
+#define QUENVO_ERR_HANDLE (-100)    /**< handle not open or out of range */
+#define QUENVO_ERR_OPEN (-101)      /**< device can't be opened or configured */
+#define QUENVO_ERR_NO_HANDLE (-102) /**< no free handle */
+#define QUENVO_ERR_IO (-103)        /**< I/O error, or the device vanished */
+#define QUENVO_ERR_TIMEOUT (-104)   /**< serial: no whole reply frame in time */
+#define QUENVO_ERR_FRAME (-105)     /**< serial: bad reply frame (CRC, lead byte) */
+#define QUENVO_ERR_ARGUMENT (-106)  /**< invalid argument */
+/** @} */
 
-/*
+/**
  * The failure codes above with a name in a few words, the one the zelmic
  * tool prints: an X-macro, QUENVO_ERROR_CODES(X) expanding to
  * X(QUENVO_ERR_HANDLE, "handle not open") X(QUENVO_ERR_OPEN, ...) ..., so
@@ -52,15 +59,15 @@
     X(QUENVO_ERR_FRAME, "bad reply frame")                                                                       \
     X(QUENVO_ERR_ARGUMENT, "invalid argument")
 
-/* Baud rate used when an Open call is given 0. */
+/** Baud rate used when an Open call is given 0. */
 #define QUENVO_DEFAULT_BAUD 115200u
 
-/* How long an open of a device server's name (socket://, rfc2217://) may
+/** How long an open of a device server's name (socket://, rfc2217://) may
  * take in all: resolving, connecting, and for RFC 2217 the negotiation and
  * the line's settings confirmed. */
 #define QUENVO_NETWORK_OPEN_TIMEOUT_MS 3000u
 
-/*
+/**
  * The baud rates both transports offer, on every system, so that a rate a
  * host picks works, or fails the same way, everywhere; the driver may still
  * refuse one. An X-macro: QUENVO_BAUD_RATES(F) expands to F(50) F(75) ...,

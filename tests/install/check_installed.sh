@@ -77,6 +77,14 @@ for page in zelmic zelmic-sim; do
 done
 [ -f "$prefix/share/bash-completion/completions/zelmic" ] ||
     fail "zelmic's bash completion is not in $prefix/share/bash-completion/completions"
+# The manual: its HTML, and a section-3 page per call that leads to its
+# header's page.
+[ -f "$prefix/share/doc/zelmicspi/html/index.html" ] || fail "no manual in $prefix/share/doc/zelmicspi/html"
+for page in zelmicspi.h ZELMICSPI_GetIdent QUENVOUSB_Open QUENVOSERIAL_Transceive SimpleRead; do
+    found=$(ls "$prefix/share/man/man3/$page.3"* 2>/dev/null | head -n 1)
+    [ -n "$found" ] || { fail "no manual page $page.3 in $prefix/share/man/man3"; continue; }
+    MANPATH=$prefix/share/man man -w 3 "$page" >/dev/null 2>&1 || fail "man 3 $page does not find its page"
+done
 
 # ---- a C application, with pkg-config ------------------------------------
 rpath=()

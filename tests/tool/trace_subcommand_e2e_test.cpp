@@ -43,7 +43,7 @@ TEST_F(Zelmic, TraceReadsTheLibrarysFileOneRowPerExchange)
     const nlohmann::json counts = json_of(summary);
     EXPECT_EQ(counts["exchanges"], 9);
     EXPECT_EQ(counts["commands"]["write 0x2506 QUENVO_NO2_ADDITION"], 2);
-    EXPECT_EQ(counts["ticks"]["timed"], 9);
+    EXPECT_EQ(counts["duration_ms"]["timed"], 9);
 }
 
 TEST_F(Zelmic, TraceShowsOtherLinesAsTheyStand)

@@ -99,7 +99,7 @@ TEST_P(UsbPaths, DecodeIntoTheExchangeThatWroteThem)
     }
     EXPECT_EQ(exchange.reply.bytes, path.reply);
     EXPECT_EQ(exchange.surplus.bytes, path.surplus);
-    EXPECT_EQ(exchange.ticks.has_value(), path.result == 0);
+    EXPECT_EQ(exchange.duration_ms.has_value(), path.result == 0);
     if (path.failures.empty() || path.failures.front() != Failure::write_header) {
         EXPECT_EQ(exchange.request.bytes, kRequest);
     }

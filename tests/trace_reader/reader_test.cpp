@@ -144,6 +144,23 @@ TEST(Reader, SplitterHoldsOnlyTheUnfinishedLine)
     EXPECT_EQ(got, expected);
 }
 
+// "TTT 4 Ticks" is 4 milliseconds of the tick count: the row and the JSON
+// say so in one word each, and the summary's JSON uses the same name.
+TEST(Reader, DurationIsMillisecondsInTheRowAndTheJson)
+{
+    const std::vector<Entry> exchanges = of_kind(read_text(joined(kTrace, "\r\n")), Entry::Kind::exchange);
+    ASSERT_FALSE(exchanges.empty());
+    const std::string row = zelmic::trace_reader::text_row(exchanges[0]);
+    EXPECT_EQ(row.substr(row.size() - 7), " | 4 ms") << row;
+    const auto json = zelmic::trace_reader::json_object(exchanges[0]);
+    EXPECT_EQ(json["duration_ms"], 4);
+    EXPECT_FALSE(json.contains("ticks"));
+    zelmic::trace_reader::Summary summary;
+    summary.add(exchanges[0]);
+    EXPECT_EQ(summary.json()["duration_ms"]["max"], 4);
+    EXPECT_FALSE(summary.json().contains("ticks"));
+}
+
 TEST(Summary, CountsCommandsFailuresAndDurationPercentiles)
 {
     std::vector<std::string> lines;
@@ -165,7 +182,7 @@ TEST(Summary, CountsCommandsFailuresAndDurationPercentiles)
     EXPECT_EQ(json["failures"]["+++ Data length zero"], 100);
     EXPECT_EQ(json["failures"]["+++ write frame header failed"], 1);
     EXPECT_EQ(json["other_lines"], 1);
-    EXPECT_EQ(json["ticks"]["max"], 100);
+    EXPECT_EQ(json["duration_ms"]["max"], 100);
 }
 
 class Follow : public testing::Test {
@@ -219,7 +236,7 @@ TEST_F(Follow, ReadsWhatIsAppendedAndStartsAgainWhenTheFileIsRestarted)
     using K = Entry::Kind;
     EXPECT_EQ(got, (std::vector<K>{K::exchange, K::line, K::exchange, K::exchange, K::restart, K::exchange}));
     EXPECT_TRUE(entries[0].exchange.complete) << "the cut line waited for the rest of it";
-    EXPECT_EQ(entries[0].exchange.ticks, 4u);
+    EXPECT_EQ(entries[0].exchange.duration_ms, 4u);
     EXPECT_EQ(entries[5].line, 1u) << "the new file's lines count from 1";
 }
 

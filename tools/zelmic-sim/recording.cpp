@@ -179,8 +179,8 @@ Recording read_trace(std::istream &in, Framing framing)
             const Bytes &data = exchange.reply.bytes;
             recorded.reply = quenvo::serial_frame::encode(data.data(), static_cast<std::uint32_t>(data.size()));
         }
-        if (exchange.ticks)
-            recorded.after_ms = *exchange.ticks;
+        if (exchange.duration_ms)
+            recorded.after_ms = *exchange.duration_ms;
         recording.exchanges.push_back(std::move(recorded));
     });
     if (recording.exchanges.empty())

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "arguments.h"
+#include "completion_words.h"
 #include "echo.h"
 #include "errors.h"
+#include "help_pages.h"
 #include "number_checks.h"
 #include "subcommands.h"
 #include "usage_message.h"
@@ -278,6 +280,8 @@ bool is_subcommand(const std::string &path)
 
 ParseResult parse_command_line(int argc, const char *const *argv)
 {
+    if (std::optional<CompletionWords> words = completion_words(argc, argv))
+        return stop(words->known ? ParseResult::Kind::help : ParseResult::Kind::usage_error, words->text);
     // "zelmic help no2 get" is "zelmic no2 get --help".
     if (argc >= 2 && std::string(argv[1]) == "help") {
         const std::string path = help_words(argc, argv);
@@ -296,6 +300,9 @@ ParseResult parse_command_line(int argc, const char *const *argv)
     // the word rather than say that a subcommand is missing.
     app.allow_extras();
     app.set_version_flag("--version", ZELMICSPI_VERSION_STRING);
+    app.formatter(help_formatter());
+    // Every page at once, for the manual page; not listed on the pages.
+    app.set_help_all_flag("--help-all")->group("");
 
     ParseResult result;
     GlobalOptions global;
@@ -307,7 +314,7 @@ ParseResult parse_command_line(int argc, const char *const *argv)
     } catch (const CLI::CallForHelp &) {
         return stop(ParseResult::Kind::help, app.help());
     } catch (const CLI::CallForAllHelp &) {
-        return stop(ParseResult::Kind::help, app.help("", CLI::AppFormatMode::All));
+        return stop(ParseResult::Kind::help, every_page(app));
     } catch (const CLI::CallForVersion &) {
         return stop(ParseResult::Kind::help, std::string("zelmic ") + ZELMICSPI_VERSION_STRING + "\n");
     } catch (const CLI::ParseError &e) {

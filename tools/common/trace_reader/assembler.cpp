@@ -173,7 +173,7 @@ bool Assembler::continue_usb(const TraceLine &line)
         [[fallthrough]];
     case Stage::usb_drained:
         if (line.kind == LineKind::duration) {
-            exchange.ticks = line.first;
+            exchange.duration_ms = line.first;
             close(true, 0);
             return true;
         }

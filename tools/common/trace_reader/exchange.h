@@ -44,7 +44,7 @@ struct Exchange {
     KeptBytes reply;
     bool reply_seen = false;
     KeptBytes surplus;                    // USB: read and discarded
-    std::optional<std::uint32_t> ticks;   // USB: the duration line
+    std::optional<std::uint32_t> duration_ms; // USB: the duration line's Ticks, milliseconds
     std::vector<FailureNote> failures;    // the "+++" lines, skipped bytes aside
     std::optional<std::int32_t> result;   // what the link returned, where the trace shows it
     bool complete = false;                // ended by the line the link ends an exchange with

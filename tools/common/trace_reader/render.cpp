@@ -113,8 +113,8 @@ std::string exchange_row(const Entry &entry)
         row += " | " + failure_text(note);
     if (exchange.result)
         row += " | result " + tool::describe_result(*exchange.result);
-    if (exchange.ticks)
-        row += " | " + std::to_string(*exchange.ticks) + " ms";
+    if (exchange.duration_ms)
+        row += " | " + std::to_string(*exchange.duration_ms) + " ms";
     if (!exchange.complete)
         row += " | incomplete: the trace has no more of it";
     return row;
@@ -186,7 +186,7 @@ nlohmann::ordered_json exchange_json(const Exchange &exchange)
     }
     object["failures"] = failures;
     object["result"] = optional_json(exchange.result);
-    object["ticks"] = optional_json(exchange.ticks);
+    object["duration_ms"] = optional_json(exchange.duration_ms);
     object["complete"] = exchange.complete;
     return object;
 }

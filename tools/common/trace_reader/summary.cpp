@@ -30,8 +30,8 @@ void Summary::add(const Entry &entry)
         failures_[std::string(failure_info(Failure::byte_skipped).text)] += exchange.skipped.count;
     for (const FailureNote &note : exchange.failures)
         ++failures_[std::string(failure_info(note.kind).text)];
-    if (exchange.ticks) {
-        ++ticks_[*exchange.ticks];
+    if (exchange.duration_ms) {
+        ++durations_ms_[*exchange.duration_ms];
         ++timed_;
     }
 }
@@ -42,12 +42,12 @@ std::uint32_t Summary::percentile(double percent) const
         return 0;
     const auto rank = static_cast<std::uint64_t>(std::ceil(percent / 100.0 * static_cast<double>(timed_)));
     std::uint64_t seen = 0;
-    for (const auto &[ticks, count] : ticks_) {
+    for (const auto &[duration, count] : durations_ms_) {
         seen += count;
         if (seen >= rank)
-            return ticks;
+            return duration;
     }
-    return ticks_.rbegin()->first;
+    return durations_ms_.rbegin()->first;
 }
 
 std::string Summary::text() const
@@ -67,7 +67,7 @@ std::string Summary::text() const
     if (timed_ > 0) {
         out += "duration (ms) of " + std::to_string(timed_) + " timed exchanges: p50 " +
                std::to_string(percentile(50)) + ", p90 " + std::to_string(percentile(90)) + ", p99 " +
-               std::to_string(percentile(99)) + ", max " + std::to_string(ticks_.rbegin()->first) + "\n";
+               std::to_string(percentile(99)) + ", max " + std::to_string(durations_ms_.rbegin()->first) + "\n";
     }
     return out;
 }
@@ -85,15 +85,15 @@ nlohmann::ordered_json Summary::json() const
     object["failures"] = nlohmann::ordered_json::object();
     for (const auto &[text, count] : failures_)
         object["failures"][text] = count;
-    nlohmann::ordered_json ticks = nlohmann::ordered_json::object();
-    ticks["timed"] = timed_;
+    nlohmann::ordered_json durations = nlohmann::ordered_json::object();
+    durations["timed"] = timed_;
     if (timed_ > 0) {
-        ticks["p50"] = percentile(50);
-        ticks["p90"] = percentile(90);
-        ticks["p99"] = percentile(99);
-        ticks["max"] = ticks_.rbegin()->first;
+        durations["p50"] = percentile(50);
+        durations["p90"] = percentile(90);
+        durations["p99"] = percentile(99);
+        durations["max"] = durations_ms_.rbegin()->first;
     }
-    object["ticks"] = ticks;
+    object["duration_ms"] = durations;
     return object;
 }
 

@@ -28,7 +28,7 @@ private:
     std::uint64_t exchanges_ = 0, incomplete_ = 0, calls_without_exchange_ = 0, other_lines_ = 0;
     std::map<std::string, std::uint64_t> commands_;
     std::map<std::string, std::uint64_t> failures_;
-    std::map<std::uint32_t, std::uint64_t> ticks_;
+    std::map<std::uint32_t, std::uint64_t> durations_ms_;
     std::uint64_t timed_ = 0;
 };
 
