@@ -13,13 +13,13 @@ namespace zelmic::trace {
 constexpr std::size_t line_capacity = 256;
 constexpr std::size_t message_capacity = 128;
 
-// Process lifetime of the trace state, from the frame's load and unload.
+// Process lifetime of the trace state, from the process layer's load and unload.
 void on_load() noexcept;
 void on_unload() noexcept;
 
-// Around fork(), from the frame's handlers: before it, take the trace's
-// locks, so that no other thread is half-way through the path, the last
-// line or an append; after it, let them go (the child has none of the
+// Around fork(), from the process layer's handlers: before it, take the
+// trace's locks, so that no other thread is half-way through the path, the
+// last line or an append; after it, let them go (the child has none of the
 // threads that were waiting for them).
 void before_fork() noexcept;
 void after_fork_in_parent() noexcept;
