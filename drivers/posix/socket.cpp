@@ -16,6 +16,7 @@
 #include "poll_wait.h"
 #include "port.h"
 #include "quenvo.h"
+#include "unique_fd.h"
 
 namespace quenvo {
 
@@ -104,28 +105,6 @@ private:
     addrinfo *list_ = nullptr;
 };
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return fd_; }
-    int release()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
-
 void set_option(int fd, int level, int name, int value)
 {
     // Each is an improvement, none a condition: a system without one of
@@ -136,7 +115,7 @@ void set_option(int fd, int level, int name, int value)
 // One address tried until the deadline: a connected descriptor, or -1.
 int connect_one(const addrinfo &address, std::uint64_t deadline)
 {
-    Descriptor fd(::socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
+    zelmic::UniqueFd fd(::socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
                            address.ai_protocol));
     if (fd.get() < 0)
         return -1;

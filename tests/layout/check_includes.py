@@ -31,7 +31,7 @@ ALLOWED = {
     "include": [],
     "drivers/include": [],
     "drivers": ["drivers/include", *COMMON],
-    "src/platform": ["include", "common/thread_safety"],
+    "src/platform": ["include", "common/thread_safety", "common/descriptors"],
     "src": ["src/platform", "include", "drivers/include", *COMMON],
     "sim": [*COMMON],
     "tools/common": ["include", "drivers/include", *COMMON],

@@ -24,6 +24,7 @@
 
 #include "scripted_transport.h"
 #include "trace_capture.h"
+#include "unique_fd.h"
 #include "zelmicspi.h"
 
 using scripted::Bytes;
@@ -70,22 +71,6 @@ private:
     std::condition_variable done_signal_;
     bool done_ = false;
     std::thread watcher_;
-};
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
 };
 
 std::string read_file(const std::string &path)
@@ -156,7 +141,7 @@ const Plant plants[] = {
     {"FifoWithReader", false,
      [](const std::string &, const std::string &path) -> Landed {
          EXPECT_EQ(mkfifo(path.c_str(), 0666), 0);
-         auto reader = std::make_shared<Fd>(open(path.c_str(), O_RDONLY | O_NONBLOCK));
+         auto reader = std::make_shared<zelmic::UniqueFd>(open(path.c_str(), O_RDONLY | O_NONBLOCK));
          EXPECT_GE(reader->get(), 0);
          return [reader] { return drain(reader->get()); };
      }},

@@ -13,28 +13,12 @@
 #include <utility>
 
 #include "serial_devices.h"
+#include "unique_fd.h"
 #include "usb_identity_sysfs.h"
 
 namespace zelmic::tool::serial_devices {
 
 namespace {
-
-// An open descriptor, closed on every path out.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // The transports lock the line with flock, as do the other serial programs
 // that lock; a lock held elsewhere is a program using the line.
@@ -94,7 +78,7 @@ std::string open_failure_cause(const std::string &device)
         return "not a serial device (a regular file)";
     if (!S_ISCHR(status.st_mode))
         return "not a serial device";
-    Descriptor fd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd fd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0)
         return name_cause(errno);
     if (!::isatty(fd.get()))
@@ -124,7 +108,7 @@ std::vector<Present> present(const std::string &root)
     std::vector<Present> found;
     for (const char *prefix : {"ttyUSB", "ttyACM", "ttyS"}) {
         for (const std::string &path : entries(device_directory, prefix)) {
-            Descriptor fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+            UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
             const int error = fd.get() < 0 ? errno : 0;
             // Most ttyS names have no UART behind them: such a port opens but
             // does not take line settings. One we may not open is listed.

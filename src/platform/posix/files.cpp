@@ -8,28 +8,13 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "unique_fd.h"
 
 namespace zelmic::platform {
 
 void delete_file(const FilePath &path) noexcept { ::unlink(path.units); }
 
 namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    int get() const noexcept { return fd_; }
-
-private:
-    int fd_;
-};
 
 // The temporary directory is shared between users, and any of them may put
 // something under our file's name before we create it, or again right after
@@ -53,7 +38,7 @@ FileEnd append_line(const FilePath &path, const char *line, std::size_t length, 
     // and with it every call that traces, for good); never pass the
     // descriptor to a program the host execs; keep the trace private.
     const int flags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    FileDescriptor file(::open(path.units, flags, 0600));
+    UniqueFd file(::open(path.units, flags, 0600));
     if (file.get() < 0 || !is_our_own_file(file.get()))
         return FileEnd::unchanged;
     static const char line_break[2] = {'\r', '\n'};
