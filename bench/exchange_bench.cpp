@@ -207,22 +207,6 @@ struct Settings {
     bool wants(const char *row) const { return rows.find(row) != std::string::npos; }
 };
 
-// Exchanges per second over one slice; 0 when an exchange failed.
-template <typename Exchange>
-double rate(const Settings &settings, Exchange exchange)
-{
-    const auto start = Clock::now();
-    std::uint64_t count = 0;
-    double elapsed = 0;
-    do {
-        if (!exchange())
-            return 0;
-        ++count;
-        elapsed = seconds_since(start);
-    } while (elapsed < settings.slice_s);
-    return static_cast<double>(count) / elapsed;
-}
-
 const char *verdict(bool met) { return met ? "meets" : "MISSES"; }
 
 // ---- reply sizes ----------------------------------------------------------
@@ -246,8 +230,8 @@ void reply_sizes_row(const Settings &settings, const LibrarySide &lib, const Raw
             // follows the same one.
             for (int k = 0; k < contenders; ++k) {
                 const int c = (round + k) % contenders;
-                r[c] = c == 0 ? rate(settings, [&] { return lib.exchange(size, buffer.data()); })
-                              : rate(settings, [&] { return raw.exchange(size, buffer.data(), loops[c - 1]); });
+                r[c] = c == 0 ? bench::rate(settings.slice_s, [&] { return lib.exchange(size, buffer.data()); })
+                              : bench::rate(settings.slice_s, [&] { return raw.exchange(size, buffer.data(), loops[c - 1]); });
                 if (r[c] == 0) {
                     std::printf("  %8u exchange failed\n", size);
                     return;
@@ -420,8 +404,8 @@ void trace_row(const Settings &settings, const LibrarySide &lib, const RawSide &
         if (phase == 1)
             ZELMICSPI_StartLogging();
         for (int round = 0; round < settings.rounds; ++round) {
-            const double l = rate(settings, [&] { return lib.exchange(size, buffer); });
-            const double r = rate(settings, [&] { return raw.exchange(size, buffer, RawSide::Loop::two_writes); });
+            const double l = bench::rate(settings.slice_s, [&] { return lib.exchange(size, buffer); });
+            const double r = bench::rate(settings.slice_s, [&] { return raw.exchange(size, buffer, RawSide::Loop::two_writes); });
             if (l == 0 || r == 0) {
                 std::printf("\nTrace file: an exchange failed\n");
                 return;
@@ -436,7 +420,7 @@ void trace_row(const Settings &settings, const LibrarySide &lib, const RawSide &
     const std::size_t per_exchange = lines_in(trace_file()) - before;
     const std::string scratch = trace_directory() + "/append.txt";
     for (int round = 0; round < settings.rounds; ++round)
-        append_rates.push_back(rate(settings, [&] { return append_one_line(scratch); }));
+        append_rates.push_back(bench::rate(settings.slice_s, [&] { return append_one_line(scratch); }));
     std::remove(scratch.c_str());
 
     const double ratio = bench::median(on_ratio) / bench::median(off_ratio);

@@ -1,11 +1,32 @@
-// Small statistics for the benchmark: medians of rounds and percentiles.
+// Small statistics for the benchmarks: exchanges per second over a slice,
+// medians of rounds and percentiles.
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace bench {
+
+// Exchanges per second over one slice of slice_s seconds; 0 when an
+// exchange failed.
+template <typename Exchange>
+double rate(double slice_s, Exchange exchange)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    std::uint64_t count = 0;
+    double elapsed = 0;
+    do {
+        if (!exchange())
+            return 0;
+        ++count;
+        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    } while (elapsed < slice_s);
+    return static_cast<double>(count) / elapsed;
+}
 
 // The median of values (the mean of the middle two for an even count); 0
 // for none.

@@ -155,21 +155,6 @@ std::uint16_t port_of(const std::string &device_name)
     return static_cast<std::uint16_t>(std::atoi(device_name.substr(device_name.rfind(':') + 1).c_str()));
 }
 
-template <typename Exchange>
-double rate(const Settings &settings, Exchange exchange)
-{
-    const auto start = Clock::now();
-    std::uint64_t count = 0;
-    double elapsed = 0;
-    do {
-        if (!exchange())
-            return 0;
-        ++count;
-        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    } while (elapsed < settings.slice_s);
-    return static_cast<double>(count) / elapsed;
-}
-
 const char *verdict(bool met) { return met ? "meets" : "MISSES"; }
 
 void loopback_row(const Settings &settings)
@@ -195,8 +180,8 @@ void loopback_row(const Settings &settings)
         double r[contenders] = {};
         for (int k = 0; k < contenders; ++k) {
             const int c = (round + k) % contenders;
-            r[c] = c == 0 ? rate(settings, [&] { return lib.exchange(); })
-                          : rate(settings, [&] { return raw.exchange(c == 2); });
+            r[c] = c == 0 ? bench::rate(settings.slice_s, [&] { return lib.exchange(); })
+                          : bench::rate(settings.slice_s, [&] { return raw.exchange(c == 2); });
             if (r[c] == 0) {
                 std::printf("  exchange failed\n");
                 return;
