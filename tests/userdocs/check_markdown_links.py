@@ -13,16 +13,15 @@ import pathlib
 import re
 import sys
 
+# A heading's anchor, by the one rule the manual's filter also makes its
+# references by.
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "docs"))
+from doxygen_markdown import slug  # noqa: E402
+
 LINK = re.compile(r"(?<!!)\[[^\]]*\]\(([^)\s]+)\)")
 HEADING = re.compile(r"^#{1,6}\s+(.*?)\s*$")
 FENCE = re.compile(r"^\s*(```|~~~)")
 CODE_SPAN = re.compile(r"`[^`]*`")
-
-
-def slug(title):
-    text = re.sub(r"[`*]|<[^>]*>", "", title).strip().lower()
-    text = re.sub(r"[^\w\- ]", "", text)
-    return text.replace(" ", "-")
 
 
 def prose_lines(path):
