@@ -15,6 +15,7 @@ import sys
 
 # A heading's anchor, by the one rule the manual's filter also makes its
 # references by.
+sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "docs"))
 from doxygen_markdown import slug  # noqa: E402
 
