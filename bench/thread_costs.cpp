@@ -173,7 +173,7 @@ bool thread_cost_row(int rounds, double slice_s, const Exchange &exchange)
         const bool met = (n < 8 || cpu_ratio <= 1.5) && (n < 4 || voluntary <= 1.2);
         std::printf("  %7d %10.0f %10.1f %8.2f %12.2f %12.2f   %s\n", n, median_of(f, &RoundFigures::rate),
                     median_of(f, &RoundFigures::cpu_us), cpu_ratio, voluntary,
-                    median_of(f, &RoundFigures::involuntary), n == 1 ? "" : verdict(met));
+                    median_of(f, &RoundFigures::involuntary), n < 4 ? "" : verdict(met));
     }
     return true;
 }
