@@ -93,7 +93,9 @@
  * Waiting calls are served in the order they asked; a call that asks while
  * the lock is passing to the first waiter may go first, but only once per
  * waiter, so that no call waits for more than about twice as many exchanges
- * as there are threads calling.
+ * as there are threads calling. A waiting call sleeps until the lock is
+ * offered to it, spending no CPU meanwhile; handing the lock to a sleeping
+ * waiter costs one wake-up (a few microseconds), small beside an exchange.
  * ZELMICSPI_TransceiveData() does not take the lock, so an application that
  * calls it directly while other threads issue command calls on the same
  * handle must serialise those itself. ZELMICSPI_Close(), ZELMICSPI_SetTimeout()
