@@ -59,34 +59,30 @@ std::vector<std::uint8_t> purge(bool receive, bool transmit)
     return com_port_command(purge_data, &which, 1);
 }
 
-bool Session::wanted(std::uint8_t option) noexcept
+bool Stream::wanted(std::uint8_t option) noexcept
 {
     return option == option_binary || option == option_suppress_go_ahead || option == option_com_port;
 }
 
-std::vector<std::uint8_t> Session::start()
+std::vector<std::uint8_t> Stream::offer(std::initializer_list<std::uint8_t> ours,
+                                        std::initializer_list<std::uint8_t> theirs)
 {
     std::vector<std::uint8_t> out;
-    for (const std::uint8_t option : {option_binary, option_suppress_go_ahead, option_com_port}) {
+    for (const std::uint8_t option : ours) {
         append_command(out, will, option);
         ours_[option] = Option::asked;
     }
-    for (const std::uint8_t option : {option_binary, option_suppress_go_ahead}) {
+    for (const std::uint8_t option : theirs) {
         append_command(out, do_, option);
         theirs_[option] = Option::asked;
     }
     return out;
 }
 
-bool Session::line_as_asked(std::uint32_t baud) const noexcept
-{
-    return line_answered() && baud_ == baud && datasize_ == 8 && parity_ == parity_none && stopsize_ == stopsize_one;
-}
-
 // A request is answered only when it changes an option's state, and an
 // answer to our own request is not answered again: that is what keeps two
 // Telnet peers from negotiating in a loop (RFC 854's rules).
-void Session::negotiate(std::uint8_t verb, std::uint8_t option, std::vector<std::uint8_t> &replies)
+void Stream::negotiate(std::uint8_t verb, std::uint8_t option, std::vector<std::uint8_t> &replies)
 {
     const bool for_us = verb == do_ || verb == dont; // about what we perform
     const bool enable = verb == do_ || verb == will;
@@ -106,38 +102,10 @@ void Session::negotiate(std::uint8_t verb, std::uint8_t option, std::vector<std:
             append_command(replies, for_us ? wont : dont, option);
         state = Option::no;
     }
-    // A server may offer the option itself (WILL) rather than agree to ours
-    // (DO); either way it takes our commands.
-    if (option == option_com_port) {
-        if (ours_[option] == Option::yes || theirs_[option] == Option::yes)
-            com_port_ = ComPort::agreed;
-        else if (ours_[option] == Option::no && com_port_ == ComPort::pending)
-            com_port_ = ComPort::refused;
-    }
+    negotiated(option);
 }
 
-void Session::subnegotiation_done()
-{
-    const std::vector<std::uint8_t> &sub = subnegotiation_;
-    if (sub.size() < 2 || sub[0] != option_com_port || sub[1] <= server_reply_offset)
-        return; // NOTIFY-LINESTATE, NOTIFY-MODEMSTATE, other options: nothing we act on
-    const auto command = static_cast<std::uint8_t>(sub[1] - server_reply_offset);
-    const std::size_t value_length = sub.size() - 2;
-    const std::uint8_t *value = sub.data() + 2;
-    if (command == set_baudrate && value_length == 4)
-        baud_ = big_endian(value);
-    else if (command == set_datasize && value_length == 1)
-        datasize_ = value[0];
-    else if (command == set_parity && value_length == 1)
-        parity_ = value[0];
-    else if (command == set_stopsize && value_length == 1)
-        stopsize_ = value[0];
-    else
-        return;
-    answered_ |= 1u << command;
-}
-
-std::size_t Session::receive(std::uint8_t *data, std::size_t length, std::vector<std::uint8_t> &replies)
+std::size_t Stream::decode(std::uint8_t *data, std::size_t length, std::vector<std::uint8_t> &replies)
 {
     std::size_t out = 0;
     for (std::size_t i = 0; i < length; ++i) {
@@ -174,22 +142,64 @@ std::size_t Session::receive(std::uint8_t *data, std::size_t length, std::vector
                 subnegotiation_.push_back(byte);
             break;
         case State::subnegotiation_iac:
-            if (byte == se) {
-                subnegotiation_done();
-                state_ = State::data;
-            } else {
-                // IAC IAC is a 0xFF of the value; anything else is a
-                // malformed end, taken as one.
-                if (byte == iac && subnegotiation_.size() < max_subnegotiation)
+            if (byte == iac) {
+                // IAC IAC is a 0xFF of the value.
+                if (subnegotiation_.size() < max_subnegotiation)
                     subnegotiation_.push_back(iac);
-                state_ = byte == iac ? State::subnegotiation : State::data;
-                if (byte != iac)
-                    subnegotiation_done();
+                state_ = State::subnegotiation;
+            } else {
+                // IAC SE ends it; anything else is a malformed end, taken
+                // as one.
+                subnegotiation_done(subnegotiation_, replies);
+                state_ = State::data;
             }
             break;
         }
     }
     return out;
+}
+
+std::vector<std::uint8_t> Session::start()
+{
+    return offer({option_binary, option_suppress_go_ahead, option_com_port},
+                 {option_binary, option_suppress_go_ahead});
+}
+
+bool Session::line_as_asked(std::uint32_t baud) const noexcept
+{
+    return line_answered() && baud_ == baud && datasize_ == 8 && parity_ == parity_none && stopsize_ == stopsize_one;
+}
+
+// A server may offer the COM port option itself (WILL) rather than agree to
+// ours (DO); either way it takes our commands.
+void Session::negotiated(std::uint8_t option)
+{
+    if (option != option_com_port)
+        return;
+    if (ours(option) == Option::yes || theirs(option) == Option::yes)
+        com_port_ = ComPort::agreed;
+    else if (ours(option) == Option::no && com_port_ == ComPort::pending)
+        com_port_ = ComPort::refused;
+}
+
+void Session::subnegotiation_done(const std::vector<std::uint8_t> &sub, std::vector<std::uint8_t> &)
+{
+    if (sub.size() < 2 || sub[0] != option_com_port || sub[1] <= server_reply_offset)
+        return; // NOTIFY-LINESTATE, NOTIFY-MODEMSTATE, other options: nothing we act on
+    const auto command = static_cast<std::uint8_t>(sub[1] - server_reply_offset);
+    const std::size_t value_length = sub.size() - 2;
+    const std::uint8_t *value = sub.data() + 2;
+    if (command == set_baudrate && value_length == 4)
+        baud_ = big_endian(value);
+    else if (command == set_datasize && value_length == 1)
+        datasize_ = value[0];
+    else if (command == set_parity && value_length == 1)
+        parity_ = value[0];
+    else if (command == set_stopsize && value_length == 1)
+        stopsize_ = value[0];
+    else
+        return;
+    answered_ |= 1u << command;
 }
 
 } // namespace quenvo::telnet

@@ -1,12 +1,14 @@
-// The client side of Telnet with the COM port option (RFC 2217), as a
-// serial device server speaks it: option negotiation, the IAC escape of the
-// line's bytes both ways, and the subnegotiations that set the line and
-// purge it. No I/O: the network port feeds it what arrived and sends what
-// it returns.
+// Telnet with the COM port option (RFC 2217): the stream both sides read
+// (option negotiation, the IAC escape of the line's bytes both ways,
+// subnegotiations), and the client's side as a serial device server speaks
+// to it, the subnegotiations that set the line and purge it. The
+// simulator's server derives from the same stream. No I/O: the network
+// port feeds it what arrived and sends what it returns.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace quenvo::telnet {
@@ -57,7 +59,54 @@ std::vector<std::uint8_t> line_settings(std::uint32_t baud);
 // A PURGE-DATA command for the server's buffers of the line.
 std::vector<std::uint8_t> purge(bool receive, bool transmit);
 
-class Session {
+// The Telnet stream as either side reads it: the line's bytes with their
+// 0xFF doubled, commands, option negotiation and subnegotiations. Both sides
+// want the same options (binary, go-ahead suppressed, the COM port) and
+// refuse the rest; what a subnegotiation means is the side's own.
+class Stream {
+protected:
+    enum class Option : std::uint8_t { no, yes, asked };
+
+    Stream() = default;
+    ~Stream() = default;
+    Stream(const Stream &) = delete;
+    Stream &operator=(const Stream &) = delete;
+
+    // The opening offers: WILL for each option this side performs, DO for
+    // each it asks the peer to perform.
+    std::vector<std::uint8_t> offer(std::initializer_list<std::uint8_t> ours,
+                                    std::initializer_list<std::uint8_t> theirs);
+
+    // Decode bytes that arrived, in place: the line's bytes are moved to
+    // the front of data and their count returned; commands, negotiations
+    // and subnegotiations are consumed, and the answers they call for are
+    // appended to replies. A sequence cut between two calls goes on in the
+    // next.
+    std::size_t decode(std::uint8_t *data, std::size_t length, std::vector<std::uint8_t> &replies);
+
+    Option ours(std::uint8_t option) const noexcept { return ours_[option]; }
+    Option theirs(std::uint8_t option) const noexcept { return theirs_[option]; }
+
+private:
+    // A subnegotiation has ended: its bytes between IAC SB and IAC SE, a
+    // doubled 0xFF as one, the first max_subnegotiation of them.
+    virtual void subnegotiation_done(const std::vector<std::uint8_t> &sub, std::vector<std::uint8_t> &replies) = 0;
+    // An option's negotiation has been answered.
+    virtual void negotiated(std::uint8_t) {}
+
+    enum class State { data, command, option, subnegotiation, subnegotiation_iac };
+
+    void negotiate(std::uint8_t verb, std::uint8_t option, std::vector<std::uint8_t> &replies);
+    static bool wanted(std::uint8_t option) noexcept;
+
+    State state_ = State::data;
+    std::uint8_t verb_ = 0;
+    std::vector<std::uint8_t> subnegotiation_;
+    Option ours_[256] = {};   // options we perform (WILL / WONT)
+    Option theirs_[256] = {}; // options the peer performs (DO / DONT)
+};
+
+class Session final : Stream {
 public:
     enum class ComPort { pending, agreed, refused };
 
@@ -66,11 +115,11 @@ public:
     // the COM port option.
     std::vector<std::uint8_t> start();
 
-    // Decode bytes that arrived, in place: the line's bytes are moved to
-    // the front of data and their count returned; commands, negotiations
-    // and subnegotiations are consumed, and what they call for is appended
-    // to replies. A sequence cut between two calls goes on in the next.
-    std::size_t receive(std::uint8_t *data, std::size_t length, std::vector<std::uint8_t> &replies);
+    // Decode bytes that arrived, as Stream::decode does.
+    std::size_t receive(std::uint8_t *data, std::size_t length, std::vector<std::uint8_t> &replies)
+    {
+        return decode(data, length, replies);
+    }
 
     ComPort com_port() const noexcept { return com_port_; }
 
@@ -81,20 +130,11 @@ public:
     bool line_as_asked(std::uint32_t baud) const noexcept;
 
 private:
-    enum class State { data, command, option, subnegotiation, subnegotiation_iac };
-    enum class Option : std::uint8_t { no, yes, asked };
-
-    void negotiate(std::uint8_t verb, std::uint8_t option, std::vector<std::uint8_t> &replies);
-    void subnegotiation_done();
-    static bool wanted(std::uint8_t option) noexcept;
+    void subnegotiation_done(const std::vector<std::uint8_t> &sub, std::vector<std::uint8_t> &replies) override;
+    void negotiated(std::uint8_t option) override;
 
     static constexpr unsigned line_answers = 0x1Eu; // bits 1 to 4: rate, data size, parity, stop size
 
-    State state_ = State::data;
-    std::uint8_t verb_ = 0;
-    std::vector<std::uint8_t> subnegotiation_;
-    Option ours_[256] = {}; // options we perform (WILL / WONT)
-    Option theirs_[256] = {}; // options the server performs (DO / DONT)
     ComPort com_port_ = ComPort::pending;
     unsigned answered_ = 0;
     std::uint32_t baud_ = 0;

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "telnet_com_port.h"
+
 namespace zelmic::sim {
 
-class TelnetServer {
+class TelnetServer final : quenvo::telnet::Stream {
 public:
     // What the server offers at the start: binary both ways and go-ahead
     // suppressed, as device servers do; the client asks for the COM port
@@ -28,17 +30,9 @@ public:
     std::uint32_t baud() const noexcept { return baud_; }
 
 private:
-    enum class State { data, command, option, subnegotiation, subnegotiation_iac };
-    enum class Option : std::uint8_t { no, yes, asked };
+    void subnegotiation_done(const std::vector<std::uint8_t> &sub, std::vector<std::uint8_t> &replies) override;
 
-    void negotiate(std::uint8_t verb, std::uint8_t option, std::vector<std::uint8_t> &replies);
-    void com_port_command(std::vector<std::uint8_t> &replies, bool &purge_input);
-
-    State state_ = State::data;
-    std::uint8_t verb_ = 0;
-    std::vector<std::uint8_t> subnegotiation_;
-    Option ours_[256] = {};
-    Option theirs_[256] = {};
+    bool purge_asked_ = false; // during receive()
     std::uint32_t baud_ = 115200;
     std::uint8_t datasize_ = 8;
     std::uint8_t parity_ = 1;
