@@ -1,6 +1,10 @@
 // generic_calls - the generic command calls, and what to do when one fails.
 //
-//   generic_calls DEVICE       e.g. generic_calls /dev/ttyUSB0, or zelmic-sim's path
+//   generic_calls DEVICE       e.g. zelmic-sim's path
+//
+// It writes under the command code 0x3001, which the simulator keeps as it
+// keeps any code; before running it against an instrument, change the code
+// to one you mean to write.
 //
 // SimpleRead, SimpleWrite and SimpleReadWrite have C++ linkage (see
 // zelmicspi.h), so this program is compiled as C++; it is written as C

@@ -1,5 +1,6 @@
-// Identify the instrument, read and write a setting, list the boxes, and
-// catch a time-out, through the .NET binding (Zelmicspi.dll).
+// Identify the instrument, read a setting, write it changed and then as it
+// was, list the boxes, and catch a time-out, through the .NET binding
+// (Zelmicspi.dll).
 //
 //   mono settings.exe DEVICE [SILENT_DEVICE]
 //
@@ -32,9 +33,12 @@ static class Settings
                                   ", serial number " + instrument.SerialNumber);
                 byte[] no2 = instrument.No2Addition();
                 Console.WriteLine("NO2 addition: " + Hex(no2));
-                no2[0] ^= 0xFF;
-                instrument.SetNo2Addition(no2);
+                var changed = (byte[])no2.Clone();
+                changed[0] ^= 0xFF;
+                instrument.SetNo2Addition(changed);
                 Console.WriteLine("NO2 addition written: " + Hex(instrument.No2Addition()));
+                instrument.SetNo2Addition(no2);   // the instrument is left as it was found
+                Console.WriteLine("NO2 addition restored: " + Hex(instrument.No2Addition()));
                 BoxList boxes = instrument.BoxList();
                 Console.WriteLine("boxes: " + boxes.Leading + ": " +
                                   string.Join(", ", boxes.Entries.Select(e => "0x" + e.ToString("X4"))));

@@ -34,7 +34,7 @@ class SimulatorError(RuntimeError):
 
 def find_program() -> Path:
     """Where ``zelmic-sim`` is: in the build or install directory that
-    ``ZELMICSPI_DIR`` names (``sim/`` or ``bin/``), next to the package, or
+    ``ZELMICSPI_DIR`` names (``tools/zelmic-sim/`` or ``bin/``), next to the package, or
     on PATH. Raises SimulatorError naming where it looked."""
     places: List[Path] = []
     named = os.environ.get(ENVIRONMENT_VARIABLE)
